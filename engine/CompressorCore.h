@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+
+#include "VoicingProfile.h"
+
+// Memory of the DC blocker for one channel.
+struct DcBlockState
+{
+    double lastShaped = 0.0;   // previous shaper output of this channel
+    double lastOutput = 0.0;   // previous DC-blocker output of this channel
+};
+
+// The per-sample compressor: a stereo-linked limiting compressor whose gain
+// computer looks at the level its own gain reduction produces (feedback) and is
+// solved implicitly on every sample. A slow program memory of recent
+// compression depth lowers the threshold a little and lengthens the release
+// after long compression; the gain-reduced signal then passes a biased tanh
+// shaper and a DC blocker.
+//
+// A plain record with no framework dependency: it never allocates, locks or
+// blocks, so it can run on the audio thread. The signal path drives it from
+// inside the 2x oversampled section, so every rate, time constant and sample
+// count here is at the oversampled rate.
+//
+// The fields are public and listed in the order the processor keeps them; the
+// initial values are the ones a freshly constructed processor has. Fields
+// marked "per block" are rewritten by setBlockSettings before any audio runs.
+// All signal state and arithmetic is 64-bit; samples are 32-bit floats.
+struct CompressorCore
+{
+    const VoicingProfile* voicing = &UMBRA;  // tuning numbers, never changed
+
+    double oversampledRate = 48000.0;  // Hz; twice the host rate after prepare
+    float attackMicros = 200.0f;       // attack time the attack coefficient was last computed from
+    float releaseMillis = 300.0f;      // release time the release coefficient is computed from
+    bool allButtons = false;           // ALL mode the coefficients were last computed for
+
+    double slope = 3.0;        // per block: gain-computer slope (ratio minus one)
+    double kneeWidth = 4.0;    // per block: knee width, dB
+    double threshold = -20.0;  // per block: base threshold, dBFS
+    double curve = 0.0;        // per block: ratio curve
+
+    double attackCoeff = 0.0;       // one-pole coefficient for attack
+    double releaseCoeff = 0.0;      // one-pole coefficient for release
+    double memoryRiseCoeff = 0.0;   // program memory, rising
+    double memoryFallCoeff = 0.0;   // program memory, falling
+    double gainSmoothCoeff = 0.0;   // smoothing of input and output gain
+    double dcBlockCoeff = 0.0;      // pole of the DC blocker
+
+    double shaperDrive = 1.0;   // per block: gain in front of tanh
+    double shaperBias = 0.0;    // per block: bias inside tanh
+    double shaperNorm = 1.0;    // per block: gain after the shaper
+    double shaperCentre = 0.0;  // per block: tanh of the bias
+
+    double inputGain = 1.0;         // smoothed linear input gain
+    double inputGainTarget = 1.0;   // per block: linear input gain
+    double outputGain = 1.0;        // smoothed linear output gain
+    double outputGainTarget = 1.0;  // per block: linear output gain
+
+    double gainReductionDb = 0.0;  // current gain change G in dB; never positive
+    double programMemory = 0.0;    // program memory H, 0 to 1
+    std::int32_t releaseUpdateCounter = 0;  // samples since the release coefficient was refreshed (0..31)
+    DcBlockState dcBlock[2] {};             // channel 0 (left) and channel 1 (right)
+    float blockPeakGainReductionDb = 0.0f;  // largest reduction (positive dB) since the signal path last took it
+
+    // Sets every rate-dependent coefficient for twice hostSampleRate and clears
+    // the running state. Keeps the cached attack, release and mode and the gain
+    // targets of the last block.
+    void prepare (double hostSampleRate);
+
+    // Takes the raw parameter values once per block: INPUT and OUTPUT in dB,
+    // attack in microseconds, release in milliseconds, the ratio choice index
+    // (0..4, as a float) and the Auto Trim switch.
+    void setBlockSettings (float inputDb, float outputDb, float attack, float release, float ratio, bool autoTrim);
+
+    // Recomputes the attack coefficient and then the release coefficient.
+    void updateAttackCoefficient();
+
+    // Recomputes the release coefficient from the current program memory.
+    void updateReleaseCoefficient();
+
+    // Processes one oversampled sample in place. right == nullptr means there
+    // is no second channel: the detector then sees only the left sample and
+    // only dcBlock[0] is used.
+    void processSample (float& left, float* right);
+
+    // Called after the last sample of every oversampled chunk.
+    void endChunk();
+
+    // Whole-chunk loops for the signal path; the result is exactly that of
+    // calling processSample for each sample in order. (endChunk is not called.)
+    void processStereo (float* left, float* right, int numSamples);
+    void processMono (float* left, int numSamples);
+};
