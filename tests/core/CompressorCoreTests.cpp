@@ -4,13 +4,7 @@
 // block, samples one at a time at twice the host rate, endChunk after every
 // chunk of oversampled samples.
 
-// The project build puts the repository root on the include path; a quick
-// stand-alone build of the core and its tests may put engine/ there instead.
-#if __has_include("engine/CompressorCore.h")
-    #include "engine/CompressorCore.h"
-#else
-    #include "CompressorCore.h"
-#endif
+#include "engine/CompressorCore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,78 @@
+# The plug-in: one shared-code target (ZevoDoroUmbra, a static library holding
+# our sources and the JUCE modules) behind the VST3 module. The tests and the
+# benchmarks link the same shared-code target, so what they exercise is
+# exactly what the module ships.
+juce_add_plugin(ZevoDoroUmbra
+    PRODUCT_NAME "ZEVO DORO UMBRA"
+    PLUGIN_NAME "ZEVO DORO UMBRA"
+    DESCRIPTION "ZEVO DORO UMBRA"
+    COMPANY_NAME "ZEVO"
+    PLUGIN_MANUFACTURER_CODE Zevo
+    PLUGIN_CODE Krpl
+    VERSION 1.0.0
+    FORMATS VST3
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Fx Dynamics
+    NEEDS_CURL TRUE
+    NEEDS_WEB_BROWSER FALSE
+    VST3_AUTO_MANIFEST TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB ZEVO_PLUGIN_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/engine/*.cpp"
+    "${CMAKE_SOURCE_DIR}/editor/*.cpp"
+    "${CMAKE_SOURCE_DIR}/update/*.cpp")
+target_sources(ZevoDoroUmbra PRIVATE ${ZEVO_PLUGIN_SOURCES})
+target_include_directories(ZevoDoroUmbra PUBLIC "${CMAKE_SOURCE_DIR}")
+
+if(EXISTS "${CMAKE_SOURCE_DIR}/resources/ZEVO_LOGO_RED.png")
+    juce_add_binary_data(ZevoResources
+        HEADER_NAME ZevoResources.h
+        NAMESPACE BinaryData
+        SOURCES "${CMAKE_SOURCE_DIR}/resources/ZEVO_LOGO_RED.png")
+    set_target_properties(ZevoResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_link_libraries(ZevoDoroUmbra PRIVATE ZevoResources)
+    target_compile_definitions(ZevoDoroUmbra PUBLIC ZEVO_HAS_LOGO_RESOURCE=1)
+endif()
+
+target_compile_definitions(ZevoDoroUmbra
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=1
+        # A machine without libcurl still loads the plug-in; only the update
+        # check then fails.
+        JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        DONT_SET_USING_JUCE_NAMESPACE=1
+        ZEVO_FEED_URL="${ZEVO_FEED_URL}"
+        ZEVO_DOWNLOAD_URL="${ZEVO_DOWNLOAD_URL}")
+
+target_link_libraries(ZevoDoroUmbra
+    PRIVATE
+        juce::juce_audio_processors
+        juce::juce_dsp
+        zevo_compiler_options
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags)
+
+# Anything else that links the shared code (tests, benchmarks) sees the same
+# headers and the same JUCE configuration as the module.
+add_library(zevo_plugin_code INTERFACE)
+target_link_libraries(zevo_plugin_code INTERFACE ZevoDoroUmbra)
+target_include_directories(zevo_plugin_code INTERFACE
+    $<TARGET_PROPERTY:ZevoDoroUmbra,INCLUDE_DIRECTORIES>)
+target_compile_definitions(zevo_plugin_code INTERFACE
+    $<TARGET_PROPERTY:ZevoDoroUmbra,COMPILE_DEFINITIONS>)
+
+set(ZEVO_VST3_BUNDLE "${CMAKE_BINARY_DIR}/ZevoDoroUmbra_artefacts/${CMAKE_BUILD_TYPE}/VST3/ZEVO DORO UMBRA.vst3")

@@ -1,0 +1,38 @@
+# The VST3 hosting side, shared by the render tool and the tests that load
+# the built bundle the way a DAW does. It is a separate static library with its
+# own JUCE configuration (VST3 hosting on, the audio file codecs on), never
+# linked with the plug-in's own code.
+add_library(zevo_host STATIC)
+
+target_link_libraries(zevo_host
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_gui_basics
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+target_compile_definitions(zevo_host
+    PUBLIC
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        DONT_SET_USING_JUCE_NAMESPACE=1
+    INTERFACE
+        $<TARGET_PROPERTY:zevo_host,COMPILE_DEFINITIONS>)
+target_include_directories(zevo_host INTERFACE
+    $<TARGET_PROPERTY:zevo_host,INCLUDE_DIRECTORIES>)
+set_target_properties(zevo_host PROPERTIES POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN ON C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
+
+if(ZEVO_JUCE_USES_SYSTEM_CODECS)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(ZEVO_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisfile vorbisenc ogg)
+    target_link_libraries(zevo_host PUBLIC PkgConfig::ZEVO_CODECS juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()

@@ -1,0 +1,153 @@
+// The processor's audio work: a 2x oversampled compressor core with a
+// latency-matched dry path for MIX and the on/off switch.
+#include "engine/VodeZeroAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+    // Hosts can send anything; a NaN or infinity in the input would otherwise
+    // settle in the oversampler's and the dry delay's filter memories and
+    // never leave. Such samples are heard as silence.
+    void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* samples = buffer.getWritePointer (c);
+            for (int i = 0; i < numSamples; ++i)
+                if (! std::isfinite (samples[i]))
+                    samples[i] = 0.0f;
+        }
+    }
+
+    // A parameter that reads as NaN (a hostile automation value) falls back to
+    // the value the parameter would take as its default, so one bad value can
+    // never poison the compressor's running state.
+    float finiteOr (float value, float fallback)
+    {
+        return std::isfinite (value) ? value : fallback;
+    }
+}
+
+void VodeZeroAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const auto channels = juce::jmax (getTotalNumOutputChannels(), 1);
+
+    // Install the new oversampler before the old one goes, so the member is
+    // never empty once the first prepare has run.
+    auto newOversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+        static_cast<size_t> (channels), 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    std::swap (oversampler, newOversampler);
+    newOversampler.reset();
+
+    maxBlockSize = juce::jmax (samplesPerBlock, 1);
+    oversampler->initProcessing (static_cast<size_t> (maxBlockSize));
+
+    const auto latency = oversampler->getLatencyInSamples();
+    setLatencySamples (juce::roundToInt (latency));
+
+    // The mixer gets the same block size the chunking uses: a host that
+    // announces 0 would otherwise leave it without room, and the dry path
+    // would silently vanish.
+    dryWetMixer.prepare ({ sampleRate, static_cast<juce::uint32> (maxBlockSize), static_cast<juce::uint32> (channels) });
+    dryWetMixer.setWetLatency (latency);
+    dryWetMixer.reset();
+
+    bypassDelay.prepare (channels, getLatencySamples());
+
+    core.prepare (sampleRate);
+}
+
+void VodeZeroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numInputs = getTotalNumInputChannels();
+    const auto numOutputs = getTotalNumOutputChannels();
+    for (auto c = numInputs; c < numOutputs; ++c)
+        buffer.clear (c, 0, buffer.getNumSamples());
+
+    const auto n = juce::jmin (numOutputs, buffer.getNumChannels());
+    const auto ns = buffer.getNumSamples();
+    if (n == 0 || ns == 0 || oversampler == nullptr)
+        return;
+
+    replaceNonFiniteSamples (buffer, n, ns);
+    bypassDelay.remember (buffer, n);
+
+    core.setBlockSettings (finiteOr (parameterValues.input->load(), 28.0f),
+                           finiteOr (parameterValues.output->load(), 0.0f),
+                           finiteOr (parameterValues.attack->load(), 450.0f),
+                           finiteOr (parameterValues.release->load(), 450.0f),
+                           finiteOr (parameterValues.ratio->load(), 0.0f),
+                           parameterValues.trim->load() > 0.5f);
+
+    // "active" off crossfades to the dry signal; the compressor keeps running
+    // so its gain reduction and program memory are ready when it comes back.
+    const auto wet = parameterValues.active->load() > 0.5f
+                         ? juce::jlimit (0.0f, 1.0f, finiteOr (parameterValues.mix->load(), 1.0f))
+                         : 0.0f;
+    dryWetMixer.setWetMixProportion (wet);
+
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), static_cast<size_t> (n), static_cast<size_t> (ns));
+
+    // Hosts may send more than they announced; chunks of the prepared size keep
+    // every buffer sized in prepareToPlay sufficient.
+    for (int start = 0; start < ns; start += maxBlockSize)
+    {
+        const auto len = juce::jmin (maxBlockSize, ns - start);
+        auto sub = block.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (len));
+
+        dryWetMixer.pushDrySamples (sub);
+
+        auto up = oversampler->processSamplesUp (sub);
+        const auto upLength = static_cast<int> (up.getNumSamples());
+        if (up.getNumChannels() >= 2)
+            core.processStereo (up.getChannelPointer (0), up.getChannelPointer (1), upLength);
+        else
+            core.processMono (up.getChannelPointer (0), upLength);
+        core.endChunk();
+
+        oversampler->processSamplesDown (sub);
+        dryWetMixer.mixWetSamples (sub);
+    }
+
+    publishMeters (buffer, n, ns);
+}
+
+void VodeZeroAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The host's bypass hears the input exactly as late as the processed
+    // signal, so switching bypass never shifts the track against others.
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numInputs = getTotalNumInputChannels();
+    const auto numOutputs = getTotalNumOutputChannels();
+    for (auto c = numInputs; c < numOutputs; ++c)
+        buffer.clear (c, 0, buffer.getNumSamples());
+
+    const auto n = juce::jmin (numOutputs, buffer.getNumChannels());
+    if (n == 0 || buffer.getNumSamples() == 0 || oversampler == nullptr)
+        return;
+
+    replaceNonFiniteSamples (buffer, n, buffer.getNumSamples());
+    bypassDelay.process (buffer, n);
+}
+
+void VodeZeroAudioProcessor::publishMeters (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+{
+    // A reader's exchange that lands between a load and its store may be
+    // undone, so it sees the older maximum once more; the meter tolerates
+    // that, and the audio thread never waits.
+    const auto peakReduction = core.blockPeakGainReductionDb;
+    core.blockPeakGainReductionDb = 0.0f;
+    gainReductionMeter.store (juce::jmax (peakReduction, gainReductionMeter.load()));
+
+    float meanSquare = 0.0f;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto rms = buffer.getRMSLevel (c, 0, numSamples);
+        meanSquare = juce::jmax (meanSquare, rms * rms);
+    }
+    outputLevelMeter.store (juce::jmax (meanSquare, outputLevelMeter.load()));
+}

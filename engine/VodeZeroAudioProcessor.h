@@ -1,0 +1,85 @@
+#pragma once
+
+#include "engine/CompressorCore.h"
+#include "engine/LatencyDelay.h"
+#include "engine/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+// The object a host instantiates, one per plug-in instance: parameters and
+// saved state, the compressor's signal path, and the two meter values the
+// editor reads.
+class VodeZeroAudioProcessor : public juce::AudioProcessor
+{
+public:
+    VodeZeroAudioProcessor();
+    ~VodeZeroAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+    // Published by the audio thread after every processed block, each the
+    // maximum since a reader last took it with an exchange against 0:
+    // gain reduction in positive dB, and the output's largest per-channel
+    // mean square.
+    std::atomic<float> gainReductionMeter { 0.0f };
+    std::atomic<float> outputLevelMeter { 0.0f };
+
+private:
+    // The parameters' atomic plain values, looked up once here so the audio
+    // thread never searches by ID (a lookup builds a string, which allocates).
+    struct ParameterValues
+    {
+        explicit ParameterValues (juce::AudioProcessorValueTreeState&);
+        std::atomic<float>* input;
+        std::atomic<float>* output;
+        std::atomic<float>* attack;
+        std::atomic<float>* release;
+        std::atomic<float>* ratio;
+        std::atomic<float>* mix;
+        std::atomic<float>* trim;
+        std::atomic<float>* active;
+    };
+
+    void publishMeters (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+
+    CompressorCore core;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    juce::dsp::DryWetMixer<float> dryWetMixer { 256 };
+    int maxBlockSize = 512;
+
+    ParameterValues parameterValues { valueTreeState };
+    LatencyDelay bypassDelay;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VodeZeroAudioProcessor)
+};

@@ -1,0 +1,178 @@
+// The saved state block, and the processor's answers to the host's small
+// questions (buses, programs, tail, MIDI).
+#include "engine/VodeZeroAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    void setPlain (VodeZeroAudioProcessor& processor, const char* id, float plain)
+    {
+        auto* p = processor.valueTreeState.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    float plainValue (VodeZeroAudioProcessor& processor, const char* id)
+    {
+        return processor.valueTreeState.getRawParameterValue (id)->load();
+    }
+
+    juce::MemoryBlock blockWithXml (const juce::String& xml, juce::uint32 magic = 0x21324356, int lengthOverride = -1)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) magic);
+        const auto utf8 = xml.toUTF8();
+        const auto length = (int) std::strlen (utf8);
+        out.writeInt (lengthOverride >= 0 ? lengthOverride : length);
+        out.write (utf8, (size_t) length);
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    juce::String validXml (const juce::String& rootTag)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + rootTag
+             + " meterMode=\"1\"><PARAM id=\"input\" value=\"41.5\"/></" + rootTag + ">";
+    }
+}
+
+TEST (ProcessorState, BlockLayoutIsMagicLengthXmlAndTrailingZero)
+{
+    VodeZeroAudioProcessor processor;
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+
+    ASSERT_GT (block.getSize(), 9u);
+    const auto* bytes = static_cast<const char*> (block.getData());
+    EXPECT_EQ (std::string (bytes, 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const juce::String xmlText (juce::CharPointer_UTF8 (bytes + 8));
+    EXPECT_TRUE (xmlText.startsWith ("<?xml"));
+    const auto body = xmlText.fromFirstOccurrenceOf ("?>", false, false);
+    EXPECT_FALSE (body.containsChar ('\n'));
+
+    auto xml = juce::parseXML (xmlText);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("VODEZERO"));
+    EXPECT_FALSE (xml->hasAttribute ("meterMode"));
+    EXPECT_EQ (xml->getNumChildElements(), 8);
+}
+
+TEST (ProcessorState, RoundTripRestoresEveryValueAndTheMeterMode)
+{
+    const std::pair<const char*, float> values[] = {
+        { "input", 41.5f }, { "output", -6.3f }, { "attack", 123.0f }, { "release", 777.0f },
+        { "ratio", 4.0f },  { "mix", 0.25f },    { "trim", 0.0f },     { "active", 0.0f },
+    };
+
+    VodeZeroAudioProcessor source;
+    for (auto [id, v] : values)
+        setPlain (source, id, v);
+    source.valueTreeState.state.setProperty ("meterMode", 1, nullptr);
+
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    VodeZeroAudioProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+
+    for (auto [id, v] : values)
+        EXPECT_NEAR (plainValue (restored, id), v, 1e-4) << id;
+    EXPECT_EQ ((int) restored.valueTreeState.state.getProperty ("meterMode"), 1);
+}
+
+TEST (ProcessorState, UnusableBlocksAreIgnored)
+{
+    struct Case { const char* what; juce::MemoryBlock block; };
+    std::vector<Case> cases;
+    cases.push_back ({ "empty", {} });
+    cases.push_back ({ "eight bytes", juce::MemoryBlock (blockWithXml (validXml ("VODEZERO")).getData(), 8) });
+    cases.push_back ({ "other magic", blockWithXml (validXml ("VODEZERO"), 0x21324357) });
+    cases.push_back ({ "length 0", blockWithXml (validXml ("VODEZERO"), 0x21324356, 0) });
+    cases.push_back ({ "length top bit", blockWithXml (validXml ("VODEZERO"), 0x21324356, (int) 0x80000010u) });
+    cases.push_back ({ "not xml", blockWithXml ("this is not xml <<<") });
+    cases.push_back ({ "other root", blockWithXml (validXml ("SOMETHINGELSE")) });
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VodeZeroAudioProcessor processor;
+        setPlain (processor, "input", 12.0f);
+        processor.valueTreeState.state.setProperty ("meterMode", 0, nullptr);
+
+        processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
+
+        EXPECT_NEAR (plainValue (processor, "input"), 12.0f, 1e-4);
+        EXPECT_EQ ((int) processor.valueTreeState.state.getProperty ("meterMode"), 0);
+    }
+}
+
+TEST (ProcessorState, AcceptsLowerCaseRootAndCutsAnOverlongLength)
+{
+    {
+        VodeZeroAudioProcessor processor;
+        auto block = blockWithXml (validXml ("vodezero"));
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_NEAR (plainValue (processor, "input"), 41.5f, 1e-4);
+        EXPECT_EQ ((int) processor.valueTreeState.state.getProperty ("meterMode"), 1);
+    }
+    {
+        VodeZeroAudioProcessor processor;
+        const auto xml = validXml ("VODEZERO");
+        auto block = blockWithXml (xml, 0x21324356, 100000);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_NEAR (plainValue (processor, "input"), 41.5f, 1e-4);
+    }
+}
+
+TEST (ProcessorState, OnlyMatchingMonoOrStereoLayoutsAreAccepted)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case { const char* what; Set in, out; bool accepted; };
+    const Case cases[] = {
+        { "mono/mono", Set::mono(), Set::mono(), true },
+        { "stereo/stereo", Set::stereo(), Set::stereo(), true },
+        { "mono/stereo", Set::mono(), Set::stereo(), false },
+        { "stereo/mono", Set::stereo(), Set::mono(), false },
+        { "disabled/disabled", Set::disabled(), Set::disabled(), false },
+        { "disabled in", Set::disabled(), Set::stereo(), false },
+        { "two discrete", Set::discreteChannels (2), Set::discreteChannels (2), false },
+        { "left surround pair", [] { Set s; s.addChannel (Set::leftSurround); s.addChannel (Set::rightSurround); return s; }(),
+                                [] { Set s; s.addChannel (Set::leftSurround); s.addChannel (Set::rightSurround); return s; }(), false },
+        { "5.1", Set::create5point1(), Set::create5point1(), false },
+    };
+
+    VodeZeroAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted) << c.what;
+    }
+}
+
+TEST (ProcessorState, ProgramsTailAndMidiAnswers)
+{
+    VodeZeroAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "ZEVO DORO UMBRA");
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    for (int index : { 0, 1, 7, -1 })
+    {
+        EXPECT_EQ (processor.getProgramName (index), "ZEVO DORO UMBRA");
+        processor.setCurrentProgram (index);
+        EXPECT_EQ (processor.getCurrentProgram(), 0);
+    }
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getBusCount (true), 1);
+    EXPECT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+}

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 build packages and fetches the third-party sources the
+# build needs (JUCE 8 and, for the tests, Steinberg's VST3 validator) into a
+# cache outside the work tree. Safe to run again: every step is skipped when its
+# result is already there.
+#
+# JUCE 8 is not packaged for Debian 12, so its source package comes from the
+# next Debian release through a private apt configuration: its own source list,
+# lists and cache directories. The machine's own apt configuration is only read
+# (for the mirror address it already uses), never changed.
+set -euo pipefail
+
+DEPS_DIR="${ZEVO_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zevo-deps}"
+JUCE_VERSION="8.0.6+ds"
+JUCE_DEBIAN_REVISION="2"
+VST3SDK_VERSION="3.7.10.14+~4.13.3"
+VST3SDK_DEBIAN_REVISION="4"
+
+log() { printf '[deps] %s\n' "$*"; }
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+packages=(
+  dpkg-dev cmake g++ ninja-build pkg-config python3 xvfb xauth
+  libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+  libxcomposite-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
+  libflac-dev libvorbis-dev libogg-dev libpng-dev zlib1g-dev libjpeg-dev
+  libgtest-dev libgmock-dev libbenchmark-dev openssl
+)
+
+install_packages() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -eq 0 ]; then log "build packages present"; return; fi
+  log "installing: ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The mirror the machine already uses for Debian's main archive.
+system_mirror() {
+  local uri=""
+  if compgen -G "/etc/apt/sources.list.d/*.sources" >/dev/null; then
+    uri=$(awk 'tolower($1)=="uris:" {print $2; exit}' /etc/apt/sources.list.d/*.sources)
+  fi
+  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+    uri=$(awk '$1=="deb" && $0 !~ /security/ {for (i=2;i<=NF;i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' /etc/apt/sources.list)
+  fi
+  [ -n "$uri" ] || { echo "no Debian mirror found in the apt configuration" >&2; exit 1; }
+  printf '%s' "$uri"
+}
+
+APT_DIR="$DEPS_DIR/apt"
+apt_private() {
+  apt-get -o Dir::Etc::sourcelist="$APT_DIR/sources.list" \
+          -o Dir::Etc::sourceparts=- \
+          -o Dir::State::lists="$APT_DIR/lists" \
+          -o Dir::Cache="$APT_DIR/cache" \
+          -o APT::Get::List-Cleanup=0 \
+          -o Debug::NoLocking=1 \
+          "$@"
+}
+
+prepare_private_apt() {
+  [ -f "$APT_DIR/.updated" ] && return
+  mkdir -p "$APT_DIR/lists/partial" "$APT_DIR/cache/archives/partial"
+  printf 'deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] %s trixie main\n' \
+    "$(system_mirror)" > "$APT_DIR/sources.list"
+  log "updating the private source index"
+  apt_private update -qq
+  touch "$APT_DIR/.updated"
+}
+
+# Checksums of the exact files we build against. apt already checks every
+# download against the signed index; pinning them here as well means a changed
+# upload can never slip into our build unnoticed.
+verify() { # dir, then "sha256  name" lines
+  local dir=$1; shift
+  (cd "$dir" && printf '%s\n' "$@" | sha256sum --check --quiet --strict) ||
+    { echo "checksum mismatch in $dir" >&2; exit 1; }
+}
+
+fetch_juce() {
+  local dest="$DEPS_DIR/juce"
+  if [ -f "$dest/.complete" ]; then log "JUCE present: $dest"; return; fi
+  prepare_private_apt
+  local work="$DEPS_DIR/juce-src"
+  rm -rf "$work" "$dest"; mkdir -p "$work"
+  log "fetching JUCE ${JUCE_VERSION}-${JUCE_DEBIAN_REVISION}"
+  (cd "$work" && apt_private source --download-only -qq "juce=${JUCE_VERSION}-${JUCE_DEBIAN_REVISION}")
+  verify "$work" \
+    "4126ec8066866a1ccbc9cdd2beac712fd51e55ac7f24d8fdc45077b187a358ef  juce_${JUCE_VERSION}.orig.tar.xz" \
+    "98f781365d85d35639b5c47416b769c3d68ad9858c8559fc6c80bb95710976a1  juce_${JUCE_VERSION}-${JUCE_DEBIAN_REVISION}.debian.tar.xz" \
+    "875f60aa9810331de2b41dcc3b2d3af86dbcb8bbb4571b30d26e34cc3f96db58  juce_${JUCE_VERSION}-${JUCE_DEBIAN_REVISION}.dsc"
+  # dpkg-source checks the .dsc checksums again and applies Debian's patches
+  # (which make JUCE use the system's codec and zlib libraries).
+  (cd "$work" && dpkg-source --no-check -x "juce_${JUCE_VERSION}-${JUCE_DEBIAN_REVISION}.dsc" tree >/dev/null)
+  [ -f "$work/tree/CMakeLists.txt" ] || { echo "JUCE source tree not found" >&2; exit 1; }
+  mv "$work/tree" "$dest"
+  touch "$dest/.complete"
+  rm -rf "$work"
+}
+
+# Steinberg's validator, from the SDK's upstream tarballs in Debian's vst3sdk
+# source package. The package's own .dsc may be missing on the mirror, so only
+# the upstream tarballs are used; each is checked against its pinned checksum.
+fetch_vst3sdk() {
+  local dest="$DEPS_DIR/vst3sdk"
+  if [ -f "$dest/.complete" ]; then log "VST3 SDK present: $dest"; return; fi
+  prepare_private_apt
+  local work="$DEPS_DIR/vst3sdk-src" v="$VST3SDK_VERSION"
+  rm -rf "$work" "$dest"; mkdir -p "$work" "$dest"
+  log "fetching the VST3 SDK ${v}"
+  (cd "$work" && apt_private source --download-only -qq "vst3sdk=${v}-${VST3SDK_DEBIAN_REVISION}" >/dev/null 2>&1 || true)
+  verify "$work" \
+    "0c9fa7b578f8549d6ce6efeb427e9c7df8ca0e018bea13a523b78bb167663b81  vst3sdk_${v}.orig.tar.gz" \
+    "b9eb5c1e57ca2ef6b2560dd0e13822dd5a51e437b8f5a6c421b099d621d2bffb  vst3sdk_${v}.orig-base.tar.gz" \
+    "f4699e910a67e585d7d177b2a48f6aa43706b3f073c8e454615f094484374349  vst3sdk_${v}.orig-cmake.tar.gz" \
+    "fd426c6b26ef93fdfdc8aef7e9b836c1bf43f25b8a1ef4c0642a41fb9250ab8a  vst3sdk_${v}.orig-pluginterfaces.tar.gz" \
+    "ca1f70406b36f0763c799085c67deed5befc69514cc2b9cacb804512e95db335  vst3sdk_${v}.orig-public-sdk.tar.gz" \
+    "5a7673c7b22a66086a6749a0c7ff447fcfc4a10d2c2013d58ff1320be4e8456f  vst3sdk_${v}.orig-vstgui4.tar.gz"
+  tar -xf "$work/vst3sdk_${v}.orig.tar.gz" -C "$dest" --strip-components=1
+  local comp folder
+  for comp in base cmake pluginterfaces public-sdk vstgui4; do
+    folder=$comp; [ "$comp" = public-sdk ] && folder=public.sdk
+    rm -rf "${dest:?}/$folder"; mkdir -p "$dest/$folder"
+    tar -xf "$work/vst3sdk_${v}.orig-${comp}.tar.gz" -C "$dest/$folder" --strip-components=1
+  done
+  touch "$dest/.complete"
+  rm -rf "$work"
+}
+
+install_packages
+mkdir -p "$DEPS_DIR"
+fetch_juce
+fetch_vst3sdk
+log "dependencies ready in $DEPS_DIR"

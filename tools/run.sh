@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The first thing a new user runs: fetches what the build needs, builds the
+# plug-in and installs the bundle where VST3 hosts look for it (~/.vst3).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/fetch-deps.sh
+bash tools/build.sh
+
+BUILD_DIR="${ZEVO_BUILD_DIR:-build}"
+bundle="$BUILD_DIR/ZevoDoroUmbra_artefacts/Release/VST3/ZEVO DORO UMBRA.vst3"
+dest="${VST3_DIR:-$HOME/.vst3}"
+mkdir -p "$dest"
+rm -rf "$dest/ZEVO DORO UMBRA.vst3"
+cp -r "$bundle" "$dest/"
+echo "Installed: $dest/ZEVO DORO UMBRA.vst3"
