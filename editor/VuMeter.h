@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The needle meter: an analogue VU face scaled -20 .. +3. A passive display;
+// the editor's timer smooths the value, writes the fields and repaints.
+class VuMeter : public juce::Component
+{
+public:
+    VuMeter() = default;
+
+    void paint (juce::Graphics&) override;
+
+    // Needle angle in radians (0 straight up, clockwise positive) for a value
+    // on the VU scale. Linear in amplitude, as a moving-coil meter is: +3 dB
+    // gives +0.8 rad, an infinitely small signal would give -0.8 rad.
+    static float needleAngle (float valueDb);
+
+    int mode = 0;          // 0 gain reduction, anything else output level
+    float valueDb = 0.0f;  // where the needle points, 0 = 0 VU
+};
