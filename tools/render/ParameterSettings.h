@@ -1,0 +1,41 @@
+#pragma once
+
+// Turning "--set ID=TEXT" into values of the hosted plug-in's parameters,
+// the way a host does: find the parameter by its VST3 ID, then let the
+// plug-in's own parser read the text.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <utility>
+#include <vector>
+
+namespace render
+{
+    // The VST3 parameter ID a JUCE plug-in derives from a string parameter ID:
+    // the Java-style string hash (h = 31 h + c over the code points, from 0)
+    // with the top bit cleared.
+    juce::uint32 vst3ParameterIdFor (const juce::String& parameterId);
+
+    // The plug-in's parameter IDs, the words users type after --set.
+    const juce::StringArray& parameterIds();
+
+    struct ParameterChange
+    {
+        juce::String id;
+        juce::AudioProcessorParameter* parameter = nullptr;
+        float normalisedValue = 0.0f;
+    };
+
+    // Resolves every setting against the instance without changing anything.
+    // Throws UserError naming the valid IDs or the texts/range a parameter
+    // takes when a setting cannot be honoured.
+    std::vector<ParameterChange> resolveSettings (juce::AudioPluginInstance& instance,
+                                                  const std::vector<std::pair<juce::String, juce::String>>& settings);
+
+    void applySettings (const std::vector<ParameterChange>& changes);
+
+    // "input=34.0 dB  output=0.0 dB ..." for every parameter with a known ID.
+    juce::String describeCurrentValues (juce::AudioPluginInstance& instance, const juce::String& separator);
+
+    // The table --list prints: ID, name, current text and what it accepts.
+    juce::String listParameters (juce::AudioPluginInstance& instance);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// A one-line progress bar on stderr, shown only when stderr is a terminal:
+// logs and pipes get no control characters.
+#include <juce_core/juce_core.h>
+
+namespace render
+{
+    bool stderrIsTerminal();
+
+    class ProgressBar
+    {
+    public:
+        explicit ProgressBar (bool enabled) : shown (enabled) {}
+        ~ProgressBar() { finish(); }
+
+        void update (double fraction);
+        void finish();
+
+    private:
+        bool shown;
+        bool drawn = false;
+        int lastPercent = -1;
+    };
+}
