@@ -1,0 +1,143 @@
+// The feed is fetched over HTTPS in the field, so the checker is also tried
+// against a local TLS server whose certificate is made when the test runs.
+//
+// An untrusted certificate must make the check fail. For the trusted case the
+// certificate has to be in the trust store that libcurl reads, and libcurl
+// (unlike the curl command) honours no environment variable for that. So the
+// trusted case re-runs this program in a private mount namespace where the
+// certificate alone is bind-mounted over the CA bundle; the machine's own
+// files are never touched. Where that is not permitted the case is skipped.
+
+#include "update/UpdateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using updatetest::FeedServer;
+using updatetest::runCheck;
+
+namespace
+{
+constexpr const char* defaultDownload = "https://default.example.com/plugins/zevo-comp";
+constexpr const char* innerFeedVariable = "ZEVO_TEST_TRUSTED_FEED_URL";
+
+// A self-signed certificate for 127.0.0.1, made with the openssl command.
+struct TestCertificate
+{
+    TestCertificate()
+    {
+        juce::ChildProcess openssl;
+        const juce::StringArray command { "openssl", "req", "-x509", "-newkey", "ec",
+                                          "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                                          "-days", "1", "-subj", "/CN=127.0.0.1",
+                                          "-addext", "subjectAltName=IP:127.0.0.1",
+                                          "-keyout", key.getFullPathName(),
+                                          "-out", cert.getFullPathName() };
+
+        if (openssl.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        {
+            output = openssl.readAllProcessOutput();
+            openssl.waitForProcessToFinish (10000);
+        }
+    }
+
+    bool exists() const { return cert.getSize() > 0 && key.getSize() > 0; }
+
+    juce::TemporaryFile certFile { ".pem" }, keyFile { ".pem" };
+    juce::File cert { certFile.getFile() }, key { keyFile.getFile() };
+    juce::String output;
+};
+
+TEST (UpdateCheckerHttps, UntrustedCertificateFails)
+{
+    TestCertificate certificate;
+
+    if (! certificate.exists())
+        GTEST_SKIP() << "openssl could not make a certificate: " << certificate.output;
+
+    FeedServer server ({ "--cert", certificate.cert.getFullPathName(), "--key", certificate.key.getFullPathName() });
+    ASSERT_TRUE (server.isRunning());
+
+    UpdateChecker checker (server.url ("/newer"), defaultDownload);
+    const auto deliveries = runCheck (checker);
+
+    ASSERT_EQ (deliveries->count, 1);
+    EXPECT_TRUE (deliveries->last.failed);
+    EXPECT_FALSE (deliveries->last.updateAvailable);
+    EXPECT_TRUE (deliveries->last.latestVersion.isEmpty());
+    EXPECT_EQ (deliveries->last.downloadUrl, juce::String (defaultDownload));
+}
+
+TEST (UpdateCheckerHttps, TrustedCertificateIsAccepted)
+{
+   #if ! JUCE_LINUX
+    GTEST_SKIP() << "needs a Linux mount namespace";
+   #else
+    TestCertificate certificate;
+
+    if (! certificate.exists())
+        GTEST_SKIP() << "openssl could not make a certificate: " << certificate.output;
+
+    // Where libcurl looks for its CA bundle on the common distributions.
+    juce::StringArray bundles;
+
+    for (auto path : { "/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt",
+                       "/etc/ssl/ca-bundle.pem", "/etc/ssl/cert.pem" })
+        if (juce::File (path).existsAsFile())
+            bundles.add (path);
+
+    if (bundles.isEmpty())
+        GTEST_SKIP() << "no CA bundle found";
+
+    FeedServer server ({ "--cert", certificate.cert.getFullPathName(), "--key", certificate.key.getFullPathName() });
+    ASSERT_TRUE (server.isRunning());
+
+    // sh -c script "$0"=certificate "$1"=feed url "$2"=this program, then the bundles.
+    const juce::String script =
+        "cert=$0; url=$1; self=$2; shift 2; "
+        "for bundle in \"$@\"; do mount --bind \"$cert\" \"$bundle\" || exit 97; done; "
+        + juce::String (innerFeedVariable) + "=\"$url\" exec \"$self\" --gtest_filter=UpdateCheckerHttpsInner.*";
+
+    juce::StringArray command { "unshare", "--mount", "sh", "-c", script,
+                                certificate.cert.getFullPathName(), server.url ("/newer"),
+                                juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName() };
+    command.addArray (bundles);
+
+    juce::ChildProcess inner;
+
+    if (! inner.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        GTEST_SKIP() << "could not run unshare";
+
+    const auto output = inner.readAllProcessOutput();
+    inner.waitForProcessToFinish (30000);
+    const auto exitCode = inner.getExitCode();
+
+    if (! output.contains ("[ RUN      ] UpdateCheckerHttpsInner."))
+        GTEST_SKIP() << "no private mount namespace here (exit " << (int) exitCode << "): " << output.trim();
+
+    EXPECT_EQ (exitCode, 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+   #endif
+}
+
+// Runs only inside TrustedCertificateIsAccepted, where the test certificate
+// is the trusted one.
+TEST (UpdateCheckerHttpsInner, FetchesTheFeed)
+{
+    const auto* feedUrl = std::getenv (innerFeedVariable);
+
+    if (feedUrl == nullptr)
+        GTEST_SKIP() << "run by UpdateCheckerHttps.TrustedCertificateIsAccepted";
+
+    UpdateChecker checker (feedUrl, defaultDownload);
+    const auto deliveries = runCheck (checker);
+
+    ASSERT_EQ (deliveries->count, 1);
+    EXPECT_FALSE (deliveries->last.failed);
+    EXPECT_TRUE (deliveries->last.updateAvailable);
+    EXPECT_EQ (deliveries->last.latestVersion, "1.2.0");
+    EXPECT_EQ (deliveries->last.notes, "Nuovo rilevatore.");
+    EXPECT_EQ (deliveries->last.downloadUrl, "https://downloads.example.com/zevo/1.2.0");
+}
+} // namespace

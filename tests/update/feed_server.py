@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""A stand-in for the maker's web site, for the update checker's tests.
+
+Binds 127.0.0.1 on a free port, prints the port on the first line of stdout
+and serves canned version-feed answers by path until it is killed. With
+--cert and --key it speaks HTTPS instead of plain HTTP.
+
+/last-request answers with what the most recent feed request looked like
+(method, path and every User-Agent header) and how many there were, so a test can see the request
+exactly as the server received it.
+"""
+
+import argparse
+import http.server
+import json
+import os
+import ssl
+import sys
+import threading
+import time
+
+SAFE_URL = "https://downloads.example.com/zevo/1.2.0"
+
+FEEDS = {
+    "/newer": {"version": "1.2.0", "notes": "Nuovo rilevatore.", "url": SAFE_URL},
+    "/newer-bare": {"version": "1.2.0"},
+    "/equal": {"version": "1.0.0", "notes": "Uguale.", "url": SAFE_URL},
+    "/equal-short": {"version": "1.0"},
+    "/older": {"version": "0.9.9", "notes": "Vecchia.", "url": SAFE_URL},
+    "/url-empty": {"version": "1.2.0", "url": ""},
+    "/url-http": {"version": "1.2.0", "url": "http://downloads.example.com/zevo"},
+    "/url-script": {"version": "1.2.0", "url": "javascript:alert(1)"},
+    "/url-file": {"version": "1.2.0", "url": "file:///bin/sh"},
+    "/no-version": {"notes": "Senza versione.", "url": SAFE_URL},
+    "/empty-version": {"version": "", "notes": "Vuota.", "url": SAFE_URL},
+    "/number-version": {"version": 2},
+    "/other-keys": {"version": "1.0.1", "extra": [1, 2, 3], "nested": {"version": "9"}},
+}
+
+# path -> (status, content type, body)
+RAW = {
+    "/html-error": (500, "text/html",
+                    "<!DOCTYPE html><html><head><title>500</title></head>"
+                    "<body><h1>Internal Server Error</h1></body></html>"),
+    "/empty": (200, "application/json", ""),
+    "/array": (200, "application/json", '[{"version": "9.9.9"}]'),
+    "/string": (200, "application/json", '"1.2.0"'),
+    "/truncated": (200, "application/json", '{"version": "1.2.0", "notes": '),
+    # The status code is not looked at: a JSON object is a feed whatever
+    # status it comes with.
+    "/not-found-json": (404, "application/json", '{"version": "1.2.0"}'),
+}
+
+REDIRECTS = {"/moved": "/newer"}
+
+never = threading.Event()
+last_request = {"method": "", "path": "", "userAgents": [], "count": 0}
+last_request_lock = threading.Lock()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    server_version = "FeedServer/1"
+    sys_version = ""
+
+    def log_message(self, *args):
+        pass
+
+    def send_body(self, status, content_type, body):
+        data = body.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        if self.path == "/last-request":
+            with last_request_lock:
+                body = json.dumps(last_request)
+            self.send_body(200, "application/json", body)
+            return
+
+        with last_request_lock:
+            last_request["method"] = self.command
+            last_request["path"] = self.path
+            last_request["userAgents"] = self.headers.get_all("User-Agent") or []
+            last_request["count"] += 1
+
+        if self.path == "/hang":
+            # Accept, read the request, then say nothing until killed.
+            never.wait()
+            return
+
+        if self.path == "/slow":
+            # Long enough for a test to act while the check is under way.
+            time.sleep(0.5)
+            self.send_body(200, "application/json", json.dumps(FEEDS["/newer"]))
+            return
+
+        if self.path in REDIRECTS:
+            self.send_response(302)
+            self.send_header("Location", REDIRECTS[self.path])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+
+        if self.path in FEEDS:
+            self.send_body(200, "application/json", json.dumps(FEEDS[self.path]))
+        elif self.path in RAW:
+            self.send_body(*RAW[self.path])
+        else:
+            self.send_body(404, "text/plain", "not found")
+
+
+def exit_with_parent():
+    # The test program kills us when it is done; should it die first, do not
+    # linger as an orphan holding a port.
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    os._exit(0)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    args = parser.parse_args()
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+
+    if args.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+
+    threading.Thread(target=exit_with_parent, daemon=True).start()
+
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
