@@ -54,6 +54,9 @@ target_compile_definitions(ZevoDoroUmbra
         JUCE_REPORT_APP_USAGE=0
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         DONT_SET_USING_JUCE_NAMESPACE=1
+        # The tests pump the message loop to receive asynchronous updates; the
+        # plug-in itself never runs a modal loop.
+        JUCE_MODAL_LOOPS_PERMITTED=1
         ZEVO_FEED_URL="${ZEVO_FEED_URL}"
         ZEVO_DOWNLOAD_URL="${ZEVO_DOWNLOAD_URL}")
 
@@ -63,8 +66,7 @@ target_link_libraries(ZevoDoroUmbra
         juce::juce_dsp
         zevo_compiler_options
     PUBLIC
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags)
+        juce::juce_recommended_config_flags)
 
 # Anything else that links the shared code (tests, benchmarks) sees the same
 # headers and the same JUCE configuration as the module.

@@ -24,6 +24,8 @@ target_compile_definitions(zevo_host
         JUCE_REPORT_APP_USAGE=0
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         DONT_SET_USING_JUCE_NAMESPACE=1
+        # Console hosts and tests pump the message loop while they wait.
+        JUCE_MODAL_LOOPS_PERMITTED=1
     INTERFACE
         $<TARGET_PROPERTY:zevo_host,COMPILE_DEFINITIONS>)
 target_include_directories(zevo_host INTERFACE

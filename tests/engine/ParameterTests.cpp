@@ -116,11 +116,9 @@ TEST (Parameters, ValueTextsRoundHalvesToEven)
     VodeZeroAudioProcessor processor;
     auto& mix = parameter (processor, "mix");
 
-    auto* mixFloat = dynamic_cast<juce::AudioParameterFloat*> (&mix);
-    ASSERT_NE (mixFloat, nullptr);
     // 0.125 * 100 = 12.5 is a half and goes to 12; 0.135 * 100 is 13.5 in single
     // precision and goes to 14.
-    EXPECT_EQ (mixFloat->getText (0.125f, 0), "12 %");
+    EXPECT_EQ (mix.getText (0.125f, 0), "12 %");
     EXPECT_EQ (mix.getText (0.135f, 0), "14 %");
 }
 
