@@ -1,0 +1,113 @@
+#pragma once
+
+#include "editor/PowerSwitch.h"
+#include "editor/StatusLink.h"
+#include "editor/VodeZeroLookAndFeel.h"
+#include "editor/VuMeter.h"
+#include "engine/VodeZeroAudioProcessor.h"
+#include "update/UpdateChecker.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The plug-in's window: a fixed 960 x 420 panel with the knobs, ratio
+// buttons, toggles, power switch, VU meter and the update status footer.
+// The controls are built in VodeZeroAudioProcessorEditor.cpp, placed in
+// EditorLayout.cpp and the window drawn in EditorPainting.cpp; the meter
+// refresh is EditorMeter.cpp and the update status EditorUpdateStatus.cpp.
+class VodeZeroAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     private juce::Timer
+{
+public:
+    // The text of the running version, shown in the footer and sent with
+    // every update check.
+    static constexpr const char* versionText = "1.0.0";
+
+    explicit VodeZeroAudioProcessorEditor (VodeZeroAudioProcessor&);
+    ~VodeZeroAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    // One rotary control with its caption above it.
+    struct Knob
+    {
+        juce::Slider slider;
+        juce::Label label;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    };
+
+    // One titled panel of the main row, placed by resized and drawn by paint.
+    struct Section
+    {
+        juce::Rectangle<int> bounds;
+        juce::String title;
+    };
+
+    void timerCallback() override;
+
+    void setupKnob (Knob&, const juce::String& caption, const juce::String& parameterId, bool large);
+    void setMeterMode (int mode);
+    void drawRail (juce::Graphics&, juce::Rectangle<int> rail);
+
+    void startUpdateCheck();
+    void applyUpdateResult (const UpdateChecker::Result&);
+    void statusLinkClicked();
+
+    // What the checker calls back with a result. It holds only a safe pointer,
+    // so a result that arrives after the window closed is dropped.
+    std::function<void (UpdateChecker::Result)> makeUpdateResultHandler();
+
+    // Tests reach the private parts through this, and nothing else does.
+    friend struct EditorTestAccess;
+
+    // The members are declared in this order on purpose: construction follows
+    // it, destruction reverses it, so every attachment goes before the control
+    // it binds, the checker's thread stops before the settings file closes,
+    // and the look and feel outlives every component drawn with it.
+    VodeZeroAudioProcessor& audioProcessor;
+
+    VodeZeroLookAndFeel customLookAndFeel;
+    const Palette* palette = &customLookAndFeel.palette;
+
+    Knob inputKnob, outputKnob, attackKnob, releaseKnob, mixKnob;
+
+    juce::OwnedArray<juce::ToggleButton> ratioButtons;
+    std::unique_ptr<juce::ParameterAttachment> ratioAttachment;
+
+    juce::ToggleButton trimButton { "TRIM" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> trimAttachment;
+
+    PowerSwitch powerSwitch;
+    juce::Label powerLabel;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> activeAttachment;
+
+    VuMeter vuMeter;
+    juce::ToggleButton grButton { "GR" };
+    juce::ToggleButton outButton { "OUT" };
+    float meterLevelDb = 0.0f;
+
+    juce::Image logo;
+
+    std::vector<Section> sections;
+    juce::Rectangle<int> headerArea, leftRail, rightRail, footerArea;
+
+    std::unique_ptr<juce::PropertiesFile> settings;
+    UpdateChecker updateChecker;
+    UpdateChecker::Result lastUpdateResult;
+    StatusLink statusLink;
+    juce::ToggleButton autoCheckButton { "AUTO" };
+
+    juce::TooltipWindow tooltipWindow { this, 700 };
+
+    // Opens the download page. Replaceable so tests can see what would be
+    // opened without starting a browser.
+    std::function<void (const juce::URL&)> openInBrowser = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VodeZeroAudioProcessorEditor)
+};
