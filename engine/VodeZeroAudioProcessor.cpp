@@ -1,5 +1,5 @@
 #include "engine/VodeZeroAudioProcessor.h"
-
+#include "editor/VodeZeroAudioProcessorEditor.h"
 
 namespace
 {
@@ -38,7 +38,7 @@ bool VodeZeroAudioProcessor::acceptsMidi() const { return false; }
 bool VodeZeroAudioProcessor::producesMidi() const { return false; }
 bool VodeZeroAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* VodeZeroAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* VodeZeroAudioProcessor::createEditor() { return new VodeZeroAudioProcessorEditor (*this); }
 bool VodeZeroAudioProcessor::hasEditor() const { return true; }
 
 // A single program that always carries the product's name: some hosts and

@@ -1,0 +1,192 @@
+#pragma once
+
+// What the editor tests share: access to the editor's private members, a
+// per-test settings folder, and helpers to click, pump and render.
+#include "editor/VodeZeroAudioProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+// Declared a friend by the editor: the tests read its members through this
+// and nothing else does.
+struct EditorTestAccess
+{
+    using Editor = VodeZeroAudioProcessorEditor;
+
+    static juce::Slider& slider (Editor& e, const juce::String& caption)
+    {
+        for (auto* knob : { &e.inputKnob, &e.outputKnob, &e.attackKnob, &e.releaseKnob, &e.mixKnob })
+            if (knob->label.getText() == caption)
+                return knob->slider;
+
+        ADD_FAILURE() << "no knob captioned " << caption;
+        return e.inputKnob.slider;
+    }
+
+    static juce::Label& caption (Editor& e, const juce::String& text)
+    {
+        for (auto* label : { &e.inputKnob.label, &e.outputKnob.label, &e.attackKnob.label,
+                             &e.releaseKnob.label, &e.mixKnob.label, &e.powerLabel })
+            if (label->getText() == text)
+                return *label;
+
+        ADD_FAILURE() << "no caption " << text;
+        return e.powerLabel;
+    }
+
+    static juce::OwnedArray<juce::ToggleButton>& ratioButtons (Editor& e) { return e.ratioButtons; }
+    static juce::ToggleButton& trimButton (Editor& e) { return e.trimButton; }
+    static PowerSwitch& powerSwitch (Editor& e) { return e.powerSwitch; }
+    static VuMeter& vuMeter (Editor& e) { return e.vuMeter; }
+    static juce::ToggleButton& grButton (Editor& e) { return e.grButton; }
+    static juce::ToggleButton& outButton (Editor& e) { return e.outButton; }
+    static StatusLink& statusLink (Editor& e) { return e.statusLink; }
+    static juce::ToggleButton& autoCheckButton (Editor& e) { return e.autoCheckButton; }
+    static juce::TooltipWindow& tooltipWindow (Editor& e) { return e.tooltipWindow; }
+    static UpdateChecker& updateChecker (Editor& e) { return e.updateChecker; }
+    static const Palette& palette (Editor& e) { return *e.palette; }
+    static float& meterLevelDb (Editor& e) { return e.meterLevelDb; }
+    static juce::Image& logo (Editor& e) { return e.logo; }
+    static const UpdateChecker::Result& lastUpdateResult (Editor& e) { return e.lastUpdateResult; }
+
+    struct Areas
+    {
+        juce::Rectangle<int> header, leftRail, rightRail, footer;
+        std::vector<std::pair<juce::String, juce::Rectangle<int>>> sections;
+    };
+
+    static Areas areas (Editor& e)
+    {
+        Areas a { e.headerArea, e.leftRail, e.rightRail, e.footerArea, {} };
+        for (auto& s : e.sections)
+            a.sections.emplace_back (s.title, s.bounds);
+        return a;
+    }
+
+    static void tick (Editor& e) { e.timerCallback(); }
+    static bool timerRunning (Editor& e) { return e.isTimerRunning(); }
+    static int timerInterval (Editor& e) { return e.getTimerInterval(); }
+    static void setMeterMode (Editor& e, int mode) { e.setMeterMode (mode); }
+    static void applyUpdateResult (Editor& e, const UpdateChecker::Result& r) { e.applyUpdateResult (r); }
+    static std::function<void (UpdateChecker::Result)> resultHandler (Editor& e) { return e.makeUpdateResultHandler(); }
+    static void replaceBrowser (Editor& e, std::function<void (const juce::URL&)> f) { e.openInBrowser = std::move (f); }
+};
+
+// One step of the platform's message loop. The build may leave the
+// framework's modal loops (and with them runDispatchLoopUntil) out, so the
+// tests, which run on the message thread, take the steps themselves.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace editortest
+{
+    // Lets the message loop deliver posted clicks, async parameter updates
+    // and update results for the given time.
+    inline void pump (int milliseconds = 50)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    }
+
+    // A real click as the framework performs it (posted, then delivered).
+    inline void click (juce::Button& button)
+    {
+        button.triggerClick();
+        pump();
+    }
+
+    inline juce::Image render (juce::Component& c)
+    {
+        return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    }
+
+    // Every test gets an empty settings folder of its own: the editor's
+    // settings file lands in $XDG_CONFIG_HOME/ZEVO, never in the real user's.
+    class SettingsFolder
+    {
+    public:
+        SettingsFolder()
+        {
+            folder.createDirectory();
+            const char* previous = std::getenv ("XDG_CONFIG_HOME");
+            hadPrevious = previous != nullptr;
+            if (hadPrevious)
+                previousValue = previous;
+            ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~SettingsFolder()
+        {
+            if (hadPrevious)
+                ::setenv ("XDG_CONFIG_HOME", previousValue.toRawUTF8(), 1);
+            else
+                ::unsetenv ("XDG_CONFIG_HOME");
+
+            folder.deleteRecursively();
+        }
+
+        juce::File root() const { return folder; }
+        juce::File settingsFile() const { return root().getChildFile ("ZEVO").getChildFile ("ZEVO DORO UMBRA.settings"); }
+
+        // Writes the file the way the framework stores it, with the given
+        // value text for "autoCheckUpdates".
+        void storeAutoCheck (const juce::String& valueText) const
+        {
+            settingsFile().getParentDirectory().createDirectory();
+            settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                            "  <VALUE name=\"autoCheckUpdates\" val=\"" + valueText + "\"/>\n"
+                                            "</PROPERTIES>\n");
+        }
+
+    private:
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("zevo-editor-test", {}, false);
+        bool hadPrevious = false;
+        juce::String previousValue;
+    };
+
+    // A processor and its editor, with automatic update checks switched off
+    // so nothing reaches the network unless a test asks for it.
+    struct EditorFixture : public ::testing::Test
+    {
+        EditorFixture()
+        {
+            settings.storeAutoCheck ("0");
+        }
+
+        std::unique_ptr<VodeZeroAudioProcessorEditor> openEditor()
+        {
+            return std::make_unique<VodeZeroAudioProcessorEditor> (processor);
+        }
+
+        juce::RangedAudioParameter& parameter (const char* id)
+        {
+            return *processor.valueTreeState.getParameter (id);
+        }
+
+        float plainValue (const char* id)
+        {
+            return processor.valueTreeState.getRawParameterValue (id)->load();
+        }
+
+        SettingsFolder settings;
+        VodeZeroAudioProcessor processor;
+    };
+
+    // Every ratio button's lit state, in order, e.g. "10000".
+    inline std::string litPattern (juce::OwnedArray<juce::ToggleButton>& buttons)
+    {
+        std::string s;
+        for (auto* b : buttons)
+            s += b->getToggleState() ? '1' : '0';
+        return s;
+    }
+}
