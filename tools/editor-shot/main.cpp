@@ -1,0 +1,128 @@
+// zevo-editor-shot: draws the editor, attached to a real processor, into PNG
+// files, for the documentation and for checking the look by eye.
+//
+//     zevo-editor-shot [output-folder]
+//
+// writes editor.png (a new instance with default parameters) and
+// editor-compressed.png (loud audio driven through the processor with INPUT
+// raised, the editor's own meter timer moving the needle). On Linux, run it
+// under a virtual display if there is no X server: xvfb-run -a zevo-editor-shot
+#include "editor/VodeZeroAudioProcessorEditor.h"
+#include "editor/UserSettings.h"
+#include "engine/VodeZeroAudioProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+// One step of the platform's message loop; the build may leave the
+// framework's modal loops out, so the tool takes the steps itself.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+    void runMessageLoopFor (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    }
+
+    bool writePng (juce::Component& editor, const juce::File& file)
+    {
+        const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        const bool ok = out.openedOk() && png.writeImageToStream (image, out);
+        std::cout << (ok ? "wrote " : "could not write ") << file.getFullPathName() << std::endl;
+        return ok;
+    }
+
+    void setPlain (VodeZeroAudioProcessor& processor, const char* id, float value)
+    {
+        auto* parameter = processor.valueTreeState.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    // A block of a stereo 110 Hz sine at -20 dBFS, continuing from the last one.
+    void processLoudBlock (VodeZeroAudioProcessor& processor, juce::AudioBuffer<float>& buffer, double& phase)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto sample = (float) (0.1 * std::sin (phase));
+            phase += juce::MathConstants<double>::twoPi * 110.0 / 48000.0;
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                buffer.setSample (channel, i, sample);
+        }
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    }
+
+    // The pictures show the footer as a first-time user sees it, without
+    // starting an update check: a scratch settings folder with AUTO off.
+    juce::File useScratchSettings()
+    {
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("zevo-editor-shot", {}, false);
+       #if JUCE_LINUX
+        folder.createDirectory();
+        ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+        juce::PropertiesFile settings (UserSettings::settingsFile(), UserSettings::options());
+        settings.setValue (UserSettings::autoCheckUpdatesKey, false);
+        settings.saveIfNeeded();
+       #endif
+        return folder;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    const juce::File outputFolder = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
+                                             : juce::File::getCurrentWorkingDirectory();
+    outputFolder.createDirectory();
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto scratch = useScratchSettings();
+    bool ok = true;
+
+    {
+        VodeZeroAudioProcessor processor;
+        VodeZeroAudioProcessorEditor editor (processor);
+        runMessageLoopFor (100);
+        ok = writePng (editor, outputFolder.getChildFile ("editor.png")) && ok;
+    }
+
+    {
+        VodeZeroAudioProcessor processor;
+        processor.setRateAndBufferSizeDetails (48000.0, 1024);
+        processor.prepareToPlay (48000.0, 1024);
+        setPlain (processor, "input", 30.0f);
+        setPlain (processor, "ratio", 1.0f);
+
+        VodeZeroAudioProcessorEditor editor (processor);
+        juce::AudioBuffer<float> buffer (2, 1024);
+        double phase = 0.0;
+
+        // About 1.5 s of audio, in real time, so the meter timer sees a block
+        // between most of its ticks.
+        for (int block = 0; block < 70; ++block)
+        {
+            processLoudBlock (processor, buffer, phase);
+            runMessageLoopFor (21);
+        }
+
+        ok = writePng (editor, outputFolder.getChildFile ("editor-compressed.png")) && ok;
+        processor.releaseResources();
+    }
+
+    scratch.deleteRecursively();
+    return ok ? 0 : 1;
+}
