@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
     void setPlain (VodeZeroAudioProcessor& processor, const char* id, float plain)
@@ -17,13 +19,13 @@ namespace
         return processor.valueTreeState.getRawParameterValue (id)->load();
     }
 
-    juce::MemoryBlock blockWithXml (const juce::String& xml, juce::uint32 magic = 0x21324356, int lengthOverride = -1)
+    juce::MemoryBlock blockWithXml (const juce::String& xml, juce::uint32 magic = 0x21324356, std::optional<juce::uint32> lengthField = {})
     {
         juce::MemoryOutputStream out;
         out.writeInt ((int) magic);
         const auto utf8 = xml.toUTF8();
         const auto length = (int) std::strlen (utf8);
-        out.writeInt (lengthOverride >= 0 ? lengthOverride : length);
+        out.writeInt ((int) lengthField.value_or ((juce::uint32) length));
         out.write (utf8, (size_t) length);
         out.writeByte (0);
         return out.getMemoryBlock();
@@ -91,7 +93,7 @@ TEST (ProcessorState, UnusableBlocksAreIgnored)
     cases.push_back ({ "eight bytes", juce::MemoryBlock (blockWithXml (validXml ("VODEZERO")).getData(), 8) });
     cases.push_back ({ "other magic", blockWithXml (validXml ("VODEZERO"), 0x21324357) });
     cases.push_back ({ "length 0", blockWithXml (validXml ("VODEZERO"), 0x21324356, 0) });
-    cases.push_back ({ "length top bit", blockWithXml (validXml ("VODEZERO"), 0x21324356, (int) 0x80000010u) });
+    cases.push_back ({ "length top bit", blockWithXml (validXml ("VODEZERO"), 0x21324356, 0x80000010u) });
     cases.push_back ({ "not xml", blockWithXml ("this is not xml <<<") });
     cases.push_back ({ "other root", blockWithXml (validXml ("SOMETHINGELSE")) });
 

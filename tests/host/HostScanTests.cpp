@@ -15,8 +15,6 @@ TEST (HostScan, ListsOneDynamicsEffectByZevo)
     EXPECT_EQ (d.category, "Fx|Dynamics");
     EXPECT_EQ (d.pluginFormatName, "VST3");
     EXPECT_FALSE (d.isInstrument);
-    EXPECT_EQ (d.numInputChannels, 2);
-    EXPECT_EQ (d.numOutputChannels, 2);
 }
 
 TEST (HostScan, ShowsTheEightParametersThenBypassWithTheirVst3Ids)

@@ -1,0 +1,264 @@
+// The processor's audio path as a host drives it: latency, the aligned dry
+// path behind MIX and the on/off switch, chunking, layouts, meters and the
+// handling of hostile input.
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using harness::render;
+using harness::setPlain;
+using harness::testSignal;
+
+namespace
+{
+    constexpr int latency = 49;
+
+    // Sample i of the output should be sample i - latency of the input.
+    void expectDelayedCopy (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int from)
+    {
+        for (int c = 0; c < input.getNumChannels(); ++c)
+            for (int i = juce::jmax (from, latency); i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - latency)) << "channel " << c << " sample " << i;
+    }
+
+    int rampEnd (double sampleRate) { return (int) std::floor (0.05 * sampleRate) + 1; }
+}
+
+TEST (SignalPath, ReportsFortyNineSamplesOfLatencyAtEveryRate)
+{
+    for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+    {
+        VodeZeroAudioProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        EXPECT_EQ (processor.getLatencySamples(), latency) << rate;
+    }
+}
+
+TEST (SignalPath, DryPathIsTheInputDelayedByTheLatencyWhenOffOrMixZero)
+{
+    struct Case { const char* what; float mix; bool active; double rate; int channels; };
+    const Case cases[] = {
+        { "mix 0, 48k stereo", 0.0f, true, 48000.0, 2 },
+        { "off, 44.1k stereo", 1.0f, false, 44100.0, 2 },
+        { "off, 96k mono", 0.7f, false, 96000.0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VodeZeroAudioProcessor processor;
+        harness::useChannels (processor, c.channels);
+        setPlain (processor, "mix", c.mix);
+        setPlain (processor, "active", c.active ? 1.0f : 0.0f);
+        processor.prepareToPlay (c.rate, 512);
+
+        const auto input = testSignal (c.channels, (int) c.rate / 4, c.rate);
+        const auto output = render (processor, input, 512);
+        // The mixer starts at full wet and ramps for 50 ms; after that the
+        // output is the input, exactly, delayed by the reported latency.
+        expectDelayedCopy (input, output, rampEnd (c.rate));
+    }
+}
+
+TEST (SignalPath, FirstBlockRampsFromFullWetButALaterPrepareDoesNot)
+{
+    VodeZeroAudioProcessor processor;
+    setPlain (processor, "mix", 0.0f);
+    setPlain (processor, "input", 50.0f);   // hard compression: wet differs clearly from dry
+    processor.prepareToPlay (48000.0, 512);
+
+    const auto input = testSignal (2, 12000);
+    const auto first = render (processor, input, 512);
+
+    double earlyDifference = 0.0;
+    for (int i = latency; i < latency + 400; ++i)
+        earlyDifference = juce::jmax (earlyDifference, (double) std::abs (first.getSample (0, i) - input.getSample (0, i - latency)));
+    EXPECT_GT (earlyDifference, 0.05) << "the first samples should still be mostly wet";
+    expectDelayedCopy (input, first, rampEnd (48000.0));
+
+    processor.prepareToPlay (48000.0, 512);
+    const auto again = render (processor, input, 512);
+    expectDelayedCopy (input, again, 0);
+}
+
+TEST (SignalPath, HalfMixIsHalfDryPlusHalfWet)
+{
+    const auto input = testSignal (2, 24000);
+
+    VodeZeroAudioProcessor wetOnly;
+    wetOnly.prepareToPlay (48000.0, 256);
+    const auto wet = render (wetOnly, input, 256);
+
+    VodeZeroAudioProcessor half;
+    setPlain (half, "mix", 0.5f);
+    half.prepareToPlay (48000.0, 256);
+    const auto mixed = render (half, input, 256);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = rampEnd (48000.0); i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (mixed.getSample (c, i), 0.5f * wet.getSample (c, i) + 0.5f * input.getSample (c, i - latency), 1e-6f)
+                << "channel " << c << " sample " << i;
+}
+
+TEST (SignalPath, LongHostBlocksAreChunkedWithoutASeam)
+{
+    const auto input = testSignal (2, 4096 * 3);
+
+    VodeZeroAudioProcessor inSmallBlocks;
+    inSmallBlocks.prepareToPlay (48000.0, 512);
+    const auto expected = render (inSmallBlocks, input, 512);
+
+    VodeZeroAudioProcessor inOneGo;
+    inOneGo.prepareToPlay (48000.0, 512);
+    const auto actual = render (inOneGo, input, 4096);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << " sample " << i;
+}
+
+TEST (SignalPath, AHostAnnouncingZeroSamplesStillGetsTheDryPath)
+{
+    VodeZeroAudioProcessor processor;
+    setPlain (processor, "active", 0.0f);
+    processor.prepareToPlay (48000.0, 0);
+
+    const auto input = testSignal (2, 9600);
+    const auto output = render (processor, input, 300);
+    expectDelayedCopy (input, output, rampEnd (48000.0));
+}
+
+TEST (SignalPath, MonoLayoutCompressesItsOneChannel)
+{
+    VodeZeroAudioProcessor processor;
+    harness::useChannels (processor, 1);
+    setPlain (processor, "input", 48.0f);
+    processor.prepareToPlay (48000.0, 512);
+    ASSERT_EQ (processor.getTotalNumOutputChannels(), 1);
+
+    const auto input = testSignal (1, 24000);
+    const auto output = render (processor, input, 512);
+    EXPECT_GT (processor.gainReductionMeter.load(), 10.0f);
+    for (int i = 0; i < output.getNumSamples(); ++i)
+        ASSERT_TRUE (std::isfinite (output.getSample (0, i)));
+}
+
+TEST (SignalPath, SilenceInGivesSilenceOutAndZeroMeters)
+{
+    VodeZeroAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> silence (2, 44100);
+    silence.clear();
+    const auto output = render (processor, silence, 512);
+
+    EXPECT_EQ (output.getMagnitude (0, output.getNumSamples()), 0.0f);
+    EXPECT_EQ (processor.gainReductionMeter.exchange (0.0f), 0.0f);
+    EXPECT_EQ (processor.outputLevelMeter.exchange (0.0f), 0.0f);
+}
+
+TEST (SignalPath, NonFiniteInputIsHeardAsSilenceAndLeavesNoTrace)
+{
+    const auto clean = testSignal (2, 9600);
+    auto hostile = clean;
+    auto zeroed = clean;
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+    for (int k = 0; k < 3; ++k)
+    {
+        hostile.setSample (k % 2, 1000 + 37 * k, bad[k]);
+        zeroed.setSample (k % 2, 1000 + 37 * k, 0.0f);
+    }
+
+    VodeZeroAudioProcessor a, b;
+    setPlain (a, "mix", 0.6f);
+    setPlain (b, "mix", 0.6f);
+    a.prepareToPlay (48000.0, 512);
+    b.prepareToPlay (48000.0, 512);
+
+    const auto fromHostile = render (a, hostile, 512);
+    const auto fromZeroed = render (b, zeroed, 512);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < clean.getNumSamples(); ++i)
+            ASSERT_EQ (fromHostile.getSample (c, i), fromZeroed.getSample (c, i)) << "channel " << c << " sample " << i;
+}
+
+TEST (SignalPath, UnpreparedOrEmptyBlocksLeaveAudioAndMetersAlone)
+{
+    VodeZeroAudioProcessor processor;
+    auto buffer = testSignal (2, 256);
+    const auto original = buffer;
+    juce::MidiBuffer midi;
+
+    processor.processBlock (buffer, midi);   // no prepare yet
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ (buffer.getSample (1, i), original.getSample (1, i));
+
+    processor.prepareToPlay (48000.0, 256);
+    processor.gainReductionMeter = 3.0f;
+    processor.outputLevelMeter = 0.25f;
+    juce::AudioBuffer<float> empty (2, 0);
+    processor.processBlock (empty, midi);
+    EXPECT_EQ (processor.gainReductionMeter.load(), 3.0f);
+    EXPECT_EQ (processor.outputLevelMeter.load(), 0.25f);
+}
+
+TEST (MeterFeed, HoldsTheMaximumSinceTheLastReadingAndResetsOnExchange)
+{
+    VodeZeroAudioProcessor processor;
+    setPlain (processor, "active", 0.0f);   // output is the dry signal: easy to predict
+    setPlain (processor, "input", 40.0f);
+    processor.prepareToPlay (48000.0, 4800);
+
+    juce::MidiBuffer midi;
+    auto block = [&] (float leftLevel, float rightLevel)
+    {
+        juce::AudioBuffer<float> b (2, 4800);
+        for (int i = 0; i < 4800; ++i)
+        {
+            const auto sign = (i / 10) % 2 == 0 ? 1.0f : -1.0f;   // a square wave: mean square = level²
+            b.setSample (0, i, sign * leftLevel);
+            b.setSample (1, i, sign * rightLevel);
+        }
+        processor.processBlock (b, midi);
+    };
+
+    // Let the mixer's ramp to dry finish first.
+    for (int i = 0; i < 3; ++i)
+        block (0.0f, 0.0f);
+    processor.outputLevelMeter.exchange (0.0f);
+    processor.gainReductionMeter.exchange (0.0f);
+
+    block (0.5f, 0.25f);
+    block (0.1f, 0.2f);
+    // Two blocks between readings: the larger block's larger channel, not a sum.
+    EXPECT_NEAR (processor.outputLevelMeter.exchange (0.0f), 0.25f, 0.01f);
+    const auto reduction = processor.gainReductionMeter.exchange (0.0f);
+    EXPECT_GT (reduction, 5.0f) << "the compressor keeps running while switched off";
+
+    EXPECT_EQ (processor.outputLevelMeter.exchange (0.0f), 0.0f) << "nothing processed since the last reading";
+    EXPECT_EQ (processor.gainReductionMeter.exchange (0.0f), 0.0f);
+}
+
+TEST (MeterFeed, MonoBlockGivesItsOneChannelsMeanSquare)
+{
+    VodeZeroAudioProcessor processor;
+    harness::useChannels (processor, 1);
+    setPlain (processor, "active", 0.0f);
+    processor.prepareToPlay (48000.0, 4800);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> b (1, 4800);
+    for (int round = 0; round < 4; ++round)
+    {
+        for (int i = 0; i < 4800; ++i)
+            b.setSample (0, i, (i / 10) % 2 == 0 ? 0.3f : -0.3f);
+        processor.processBlock (b, midi);
+    }
+    processor.outputLevelMeter.exchange (0.0f);
+    for (int i = 0; i < 4800; ++i)
+        b.setSample (0, i, (i / 10) % 2 == 0 ? 0.3f : -0.3f);
+    processor.processBlock (b, midi);
+    EXPECT_NEAR (processor.outputLevelMeter.exchange (0.0f), 0.09f, 0.002f);
+}
