@@ -26,7 +26,8 @@ namespace render
             const auto id = text.substring (0, equals).trim();
             const auto value = text.substring (equals + 1).trim();
             if (equals < 0 || id.isEmpty() || value.isEmpty())
-                throw UserError ("--set takes ID=TEXT, for example --set ratio=ALL or --set \"attack=300 \xc2\xb5s\"; got '"
+                throw UserError (juce::String (juce::CharPointer_UTF8 ("--set takes ID=TEXT, for example --set ratio=ALL or "
+                                                                      "--set \"attack=300 \xc2\xb5s\"; got '"))
                                  + text + "'");
             return { id, value };
         }
