@@ -32,4 +32,4 @@ add_test(NAME vst3_validator_basic COMMAND "${ZEVO_VALIDATOR}" "${ZEVO_VST3_BUND
 add_test(NAME vst3_validator_extended COMMAND "${ZEVO_VALIDATOR}" -e "${ZEVO_VST3_BUNDLE}")
 set_tests_properties(vst3_validator_basic vst3_validator_extended PROPERTIES
     LABELS validator
-    FAIL_REGULAR_EXPRESSION "\\[Failed\\]|Failed: [1-9]")
+    FAIL_REGULAR_EXPRESSION "\\[Failed\\]|[1-9][0-9]* tests? failed")
