@@ -75,25 +75,13 @@ struct EditorTestAccess
     static void replaceBrowser (Editor& e, std::function<void (const juce::URL&)> f) { e.openInBrowser = std::move (f); }
 };
 
-// One step of the platform's message loop. The build may leave the
-// framework's modal loops (and with them runDispatchLoopUntil) out, so the
-// tests, which run on the message thread, take the steps themselves.
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace editortest
 {
     // Lets the message loop deliver posted clicks, async parameter updates
     // and update results for the given time.
     inline void pump (int milliseconds = 50)
     {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
     // A real click as the framework performs it (posted, then delivered).

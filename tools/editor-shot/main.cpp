@@ -17,22 +17,11 @@
 #include <cstdlib>
 #include <iostream>
 
-// One step of the platform's message loop; the build may leave the
-// framework's modal loops out, so the tool takes the steps itself.
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
     void runMessageLoopFor (int milliseconds)
     {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
     bool writePng (juce::Component& editor, const juce::File& file)
