@@ -15,18 +15,18 @@ namespace
     }
 }
 
-TEST (Render, KeepsLengthChannelsAndRateAndWritesBesideTheInput)
+TEST (Render, KeepsLengthChannelsAndRateOfWavFlacAndAiffAndWritesBesideTheInput)
 {
-    struct Case { int channels; double rate; bool asFloat; };
-    const Case cases[] = { { 1, 44100.0, false }, { 2, 96000.0, true } };
+    struct Case { const char* format; int channels; double rate; bool asFloat; };
+    const Case cases[] = { { "wav", 1, 44100.0, false }, { "flac", 2, 96000.0, true }, { "aiff", 2, 22050.0, false } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.channels) + " channels at " + juce::String (c.rate));
+        SCOPED_TRACE (juce::String (c.format) + ", " + juce::String (c.channels) + " channels at " + juce::String (c.rate));
         Scratch scratch;
-        const auto input = scratch.file ("take.wav");
+        const auto input = scratch.file (juce::String ("take.") + c.format);
         // An odd length, so the last block is a partial one.
-        writeWav (input, generate (c.channels, c.rate, 1.2345, tones), c.rate);
+        writeAudio (input, generate (c.channels, c.rate, 1.2345, tones), c.rate);
 
         juce::StringArray arguments { input.getFullPathName() };
         if (c.asFloat)
@@ -51,7 +51,10 @@ TEST (Render, KeepsLengthChannelsAndRateAndWritesBesideTheInput)
         EXPECT_TRUE (run.output.contains (wav.getFullPathName())) << run.output;
         EXPECT_TRUE (run.output.contains (png.getFullPathName())) << run.output;
         EXPECT_TRUE (run.output.contains ("real-time factor")) << run.output;
-        EXPECT_EQ (scratch.listing(), juce::StringArray ({ "take-umbra.png", "take-umbra.wav", "take.wav" }));
+        juce::StringArray expected { "take-umbra.png", "take-umbra.wav" };
+        expected.add (input.getFileName());
+        expected.sort (false);
+        EXPECT_EQ (scratch.listing(), expected);
     }
 }
 
@@ -81,7 +84,7 @@ TEST (Render, LatencyIsCompensatedAndTheDryPathIsExact)
 
     Scratch scratch;
     const auto input = scratch.file ("impulse.wav");
-    writeWav (input, signal, rate);
+    writeAudio (input, signal, rate);
 
     for (const auto& c : cases)
     {
@@ -126,7 +129,7 @@ TEST (Render, LoudPassageComesOutQuieterThanTheQuietOne)
     {
         return (float) ((t < 1.0 ? 0.0316 : 0.5) * std::sin (2.0 * pi * 200.0 * t));
     });
-    writeWav (input, signal, rate);
+    writeAudio (input, signal, rate);
 
     const auto run = runRender ({ input.getFullPathName(), "--set", "ratio=20", "--set", "input=40", "--float" });
     ASSERT_EQ (run.exitCode, 0) << run.output;

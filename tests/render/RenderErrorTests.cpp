@@ -8,7 +8,7 @@ TEST (RenderErrors, SayWhatIsWrongExitWith2AndWriteNothing)
 {
     Scratch scratch;
     const auto good = scratch.file ("good.wav");
-    writeWav (good, generate (2, 48000.0, 0.5, [] (int, double t) { return 0.3f * (float) std::sin (1000.0 * t); }), 48000.0);
+    writeAudio (good, generate (2, 48000.0, 0.5, [] (int, double t) { return 0.3f * (float) std::sin (1000.0 * t); }), 48000.0);
     juce::Random random (7);
     juce::MemoryBlock garbage (4096);
     for (size_t i = 0; i < garbage.getSize(); ++i)
@@ -56,7 +56,7 @@ TEST (RenderErrors, OverwriteReplacesTheInputWhenAsked)
 {
     Scratch scratch;
     const auto take = scratch.file ("take.wav");
-    writeWav (take, generate (1, 44100.0, 0.3, [] (int, double t) { return 0.5f * (float) std::sin (3000.0 * t); }), 44100.0);
+    writeAudio (take, generate (1, 44100.0, 0.3, [] (int, double t) { return 0.5f * (float) std::sin (3000.0 * t); }), 44100.0);
     const auto original = readAudio (take).samples;
 
     const auto run = runRender ({ take.getFullPathName(), "--out", take.getFullPathName(), "--overwrite", "--no-picture" });

@@ -70,16 +70,20 @@ namespace rendertest
         bool floatingPoint = false;
     };
 
-    // Input files are 32-bit float, so what the tool reads is exactly what
-    // the test wrote.
-    inline void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate)
+    // Writes WAV as 32-bit float, so what the tool reads is exactly what the
+    // test wrote; AIFF and FLAC (by the file's extension) as 24-bit.
+    inline void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate)
     {
         file.deleteFile();
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+        ASSERT_NE (format, nullptr) << file.getFullPathName();
         auto stream = std::make_unique<juce::FileOutputStream> (file);
-        juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), 32, {}, 0));
-        ASSERT_NE (writer, nullptr);
+            format->createWriterFor (stream.get(), sampleRate, (unsigned int) samples.getNumChannels(),
+                                     file.hasFileExtension ("wav") ? 32 : 24, {}, 0));
+        ASSERT_NE (writer, nullptr) << file.getFullPathName();
         stream.release();
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
     }

@@ -175,8 +175,8 @@ namespace render
                 if (! std::isnan (d))
                     lowest = juce::jmin (lowest, d), highest = juce::jmax (highest, d);
             const auto step = (float) niceStep (highest - lowest + 6.0, 8, { 1.0, 2.0, 3.0, 6.0, 10.0, 12.0, 20.0, 30.0, 60.0 });
-            const auto bottomDb = juce::jmin (-3.0f, step * std::floor ((lowest - 1.0f) / step));
-            const auto topDb = juce::jmax (3.0f, step * std::ceil ((highest + 1.0f) / step));
+            const auto bottomDb = step * std::floor (juce::jmin (-3.0f, lowest - 1.0f) / step);
+            const auto topDb = step * std::ceil (juce::jmax (3.0f, highest + 1.0f) / step);
             const auto yFor = [&] (float db)
             {
                 return (float) area.getBottom() - (db - bottomDb) / (topDb - bottomDb) * (float) area.getHeight();
@@ -229,20 +229,22 @@ namespace render
                 g.fillPath (fill);
                 g.setColour (Colours::output);
                 g.strokePath (line, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved));
+            }
 
-                if (difference.any)
-                {
-                    const auto x = (float) area.getX() + (float) (difference.largestAtSeconds / durationSeconds) * (float) area.getWidth();
-                    const auto y = yFor (difference.largestDb);
-                    g.setColour (Colours::text);
-                    g.drawEllipse (x - 5.0f, y - 5.0f, 10.0f, 10.0f, 1.5f);
-                    const auto label = "largest: " + juce::String (difference.largestDb, 1) + " dB at "
-                                     + juce::String (difference.largestAtSeconds, 2) + " s";
-                    const auto labelOnLeft = x > (float) area.getCentreX();
-                    const auto labelY = juce::jlimit ((float) area.getY() + 2.0f, (float) area.getBottom() - 18.0f, y + (y < zero ? -22.0f : 6.0f));
-                    g.drawText (label, juce::Rectangle<float> (labelOnLeft ? x - 268.0f : x + 8.0f, labelY, 260.0f, 16.0f),
-                                labelOnLeft ? juce::Justification::centredRight : juce::Justification::centredLeft, false);
-                }
+            // The marker sits on top of the frame, so one at either end of
+            // the time axis is not cut in half.
+            if (difference.any)
+            {
+                const auto x = (float) area.getX() + (float) (difference.largestAtSeconds / durationSeconds) * (float) area.getWidth();
+                const auto y = yFor (difference.largestDb);
+                g.setColour (Colours::text);
+                g.drawEllipse (x - 5.0f, y - 5.0f, 10.0f, 10.0f, 1.5f);
+                const auto label = "largest: " + juce::String (difference.largestDb, 1) + " dB at "
+                                 + juce::String (difference.largestAtSeconds, 2) + " s";
+                const auto labelOnLeft = x > (float) area.getCentreX();
+                const auto labelY = juce::jlimit ((float) area.getY() + 2.0f, (float) area.getBottom() - 18.0f, y + (y < zero ? -22.0f : 6.0f));
+                g.drawText (label, juce::Rectangle<float> (labelOnLeft ? x - 268.0f : x + 8.0f, labelY, 260.0f, 16.0f),
+                            labelOnLeft ? juce::Justification::centredRight : juce::Justification::centredLeft, false);
             }
         }
     }
