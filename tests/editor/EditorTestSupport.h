@@ -98,6 +98,8 @@ namespace editortest
 
     // Every test gets an empty settings folder of its own: the editor's
     // settings file lands in $XDG_CONFIG_HOME/ZEVO, never in the real user's.
+    // That redirection is the Linux (XDG) location; the editor tests are run
+    // on Linux only.
     class SettingsFolder
     {
     public:
