@@ -49,6 +49,39 @@ bool isValidHost (const juce::String& host)
 }
 } // namespace
 
+bool UpdateChecker::readBody (juce::InputStream& stream, juce::String& body)
+{
+    // Read in small pieces and look at the exit request between them: a
+    // server that keeps the body coming slowly would otherwise hold the
+    // thread past the editor's patience, and a thread killed inside the
+    // network library can leave it locked for the rest of the host's life.
+    // A feed is a few hundred bytes; anything past maxFeedBytes is not one.
+    constexpr int pieceBytes = 256;
+    constexpr int maxFeedBytes = 256 * 1024;
+
+    juce::MemoryOutputStream received;
+    char piece[pieceBytes];
+
+    for (;;)
+    {
+        const auto got = stream.read (piece, pieceBytes);
+
+        if (threadShouldExit())
+            return false;
+
+        if (got <= 0)
+            break;
+
+        received.write (piece, (size_t) got);
+
+        if (received.getDataSize() > (size_t) maxFeedBytes)
+            break;
+    }
+
+    body = received.toString();
+    return true;
+}
+
 UpdateChecker::UpdateChecker (juce::String feedUrlToUse, juce::String defaultDownloadUrlToUse)
     : juce::Thread ("ZEVO DORO update check"),
       feedUrl (std::move (feedUrlToUse)),
@@ -99,9 +132,9 @@ void UpdateChecker::run()
     }
     else
     {
-        const auto body = stream->readEntireStreamAsString();
+        juce::String body;
 
-        if (threadShouldExit())
+        if (! readBody (*stream, body))
             return;
 
         const auto feed = juce::JSON::parse (body);

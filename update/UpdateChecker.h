@@ -45,6 +45,9 @@ public:
     const juce::String defaultDownloadUrl;
 
 private:
+    // Reads the whole answer; false when the thread was asked to exit.
+    bool readBody (juce::InputStream&, juce::String& body);
+
     juce::String currentVersion;
     std::function<void (Result)> onResult;
 

@@ -339,6 +339,31 @@ TEST_F (UpdateCheckerFeed, ShutdownWhileTheAnswerIsOnItsWayDeliversNothing)
     EXPECT_EQ (deliveries->count, 0);
 }
 
+TEST_F (UpdateCheckerFeed, ShutdownDuringABodyThatNeverEndsStillEndsTheThread)
+{
+    const auto threadsBefore = countThreads();
+    auto deliveries = std::make_shared<Deliveries>();
+
+    auto checker = std::make_unique<UpdateChecker> (server->url ("/trickle"), defaultDownload);
+    checker->startCheck ("1.0.0", Deliveries::recordInto (deliveries));
+    juce::Thread::sleep (500);
+
+    const auto start = nowMs();
+    checker.reset();
+    // The body is read in small pieces with a look at the exit request
+    // between them, so the thread leaves by itself instead of being killed.
+    EXPECT_LT (nowMs() - start, 5000.0);
+
+    if (threadsBefore >= 0)
+    {
+        EXPECT_TRUE (threadCountReturnsTo (threadsBefore)) << countThreads() << " threads, " << threadsBefore << " before";
+    }
+
+    updatetest::pumpMessagesUntil ([] { return false; }, 200);
+    updatetest::drainMessages();
+    EXPECT_EQ (deliveries->count, 0);
+}
+
 TEST (UpdateCheckerShutdown, IdleCheckerIsDestroyedAtOnce)
 {
     const auto start = nowMs();

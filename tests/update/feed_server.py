@@ -91,6 +91,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             never.wait()
             return
 
+        if self.path == "/trickle":
+            # A body that never ends, fast enough to keep the transfer alive.
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", "10000000")
+            self.end_headers()
+            try:
+                self.wfile.write(b'{"version": "')
+                while True:
+                    self.wfile.write(b"1")
+                    self.wfile.flush()
+                    time.sleep(0.004)
+            except (BrokenPipeError, ConnectionResetError):
+                return
+
         if self.path == "/slow":
             # Long enough for a test to act while the check is under way.
             time.sleep(0.5)
