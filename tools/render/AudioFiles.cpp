@@ -1,8 +1,62 @@
 #include "AudioFiles.h"
 #include "Failure.h"
 
+#include <csignal>
+#include <cstring>
+
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
+
 namespace render
 {
+    namespace
+    {
+        // Ctrl-C in the middle of a long render must not leave hidden
+        // temporary files behind either. The signal handler may only touch
+        // plain memory and call unlink, so the paths live in fixed buffers.
+        constexpr int maxPending = 4;
+        constexpr size_t maxPathBytes = 4096;
+        char pendingPaths[maxPending][maxPathBytes] {};
+
+        extern "C" void removePendingFilesAndStop (int signalNumber)
+        {
+           #if ! JUCE_WINDOWS
+            for (auto& path : pendingPaths)
+                if (path[0] != 0)
+                    ::unlink (path);
+           #endif
+            std::signal (signalNumber, SIG_DFL);
+            std::raise (signalNumber);
+        }
+
+        int registerPending (const juce::File& file)
+        {
+            static const bool installed = []
+            {
+                std::signal (SIGINT, removePendingFilesAndStop);
+                std::signal (SIGTERM, removePendingFilesAndStop);
+                return true;
+            }();
+            juce::ignoreUnused (installed);
+
+            const auto path = file.getFullPathName().toStdString();
+            for (int slot = 0; slot < maxPending; ++slot)
+                if (pendingPaths[slot][0] == 0 && path.size() < maxPathBytes)
+                {
+                    std::memcpy (pendingPaths[slot], path.c_str(), path.size() + 1);
+                    return slot;
+                }
+            return -1;
+        }
+
+        void unregisterPending (int slot)
+        {
+            if (slot >= 0)
+                pendingPaths[slot][0] = 0;
+        }
+    }
+
     InputAudio readAudioFile (const juce::File& file)
     {
         if (! file.existsAsFile())
@@ -50,10 +104,18 @@ namespace render
         const auto created = temp.getFile().create();
         if (created.failed())
             throw UserError ("cannot write in " + folder.getFullPathName() + ": " + created.getErrorMessage());
+        signalSlot = registerPending (temp.getFile());
+    }
+
+    PendingFile::~PendingFile()
+    {
+        unregisterPending (signalSlot);
     }
 
     void PendingFile::commit()
     {
+        unregisterPending (signalSlot);
+        signalSlot = -1;
         if (! temp.overwriteTargetFileWithTemporary())
             throw std::runtime_error (("cannot move the finished file into place at " + target.getFullPathName()).toStdString());
     }

@@ -21,11 +21,15 @@ namespace render
 
     // One result file on its way to its destination. Creating it checks that
     // the destination can be written (throws UserError otherwise), before any
-    // audio is rendered. The temporary file is removed unless commit() ran.
+    // audio is rendered. The temporary file is removed unless commit() ran,
+    // also when the program is interrupted.
     class PendingFile
     {
     public:
         explicit PendingFile (const juce::File& destination);
+        ~PendingFile();
+        PendingFile (const PendingFile&) = delete;
+        PendingFile& operator= (const PendingFile&) = delete;
 
         const juce::File& destination() const noexcept { return target; }
         juce::File temporary() const { return temp.getFile(); }
@@ -36,6 +40,7 @@ namespace render
     private:
         juce::File target;
         juce::TemporaryFile temp;
+        int signalSlot = -1;   // its place in the list an interrupt cleans up
     };
 
     // 24-bit integer or 32-bit float WAV. Throws std::runtime_error on failure.
