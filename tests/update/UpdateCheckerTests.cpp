@@ -71,6 +71,8 @@ protected:
         }
     }
 
+    static void expectQuietShutdown (const char* path, int waitBeforeCloseMs, double maxCloseMs);
+
     static inline std::unique_ptr<FeedServer> server;
 };
 
@@ -316,18 +318,20 @@ TEST_F (UpdateCheckerFeed, ShutdownDuringASilentCheckEndsTheThreadAndDeliversNot
     EXPECT_EQ (deliveries->count, 0);
 }
 
-TEST_F (UpdateCheckerFeed, ShutdownWhileTheAnswerIsOnItsWayDeliversNothing)
+// Starts a check against the path, waits, destroys the checker and expects it
+// gone within the time limit, with its thread ended and nothing delivered.
+void UpdateCheckerFeed::expectQuietShutdown (const char* path, int waitBeforeCloseMs, double maxCloseMs)
 {
     const auto threadsBefore = countThreads();
     auto deliveries = std::make_shared<Deliveries>();
 
-    auto checker = std::make_unique<UpdateChecker> (server->url ("/slow"), defaultDownload);
+    auto checker = std::make_unique<UpdateChecker> (server->url (path), defaultDownload);
     checker->startCheck ("1.0.0", Deliveries::recordInto (deliveries));
-    juce::Thread::sleep (100);
+    juce::Thread::sleep (waitBeforeCloseMs);
 
     const auto start = nowMs();
     checker.reset();
-    EXPECT_LT (nowMs() - start, 2000.0);
+    EXPECT_LT (nowMs() - start, maxCloseMs);
 
     if (threadsBefore >= 0)
     {
@@ -339,29 +343,16 @@ TEST_F (UpdateCheckerFeed, ShutdownWhileTheAnswerIsOnItsWayDeliversNothing)
     EXPECT_EQ (deliveries->count, 0);
 }
 
+TEST_F (UpdateCheckerFeed, ShutdownWhileTheAnswerIsOnItsWayDeliversNothing)
+{
+    expectQuietShutdown ("/slow", 100, 2000.0);
+}
+
 TEST_F (UpdateCheckerFeed, ShutdownDuringABodyThatNeverEndsStillEndsTheThread)
 {
-    const auto threadsBefore = countThreads();
-    auto deliveries = std::make_shared<Deliveries>();
-
-    auto checker = std::make_unique<UpdateChecker> (server->url ("/trickle"), defaultDownload);
-    checker->startCheck ("1.0.0", Deliveries::recordInto (deliveries));
-    juce::Thread::sleep (500);
-
-    const auto start = nowMs();
-    checker.reset();
     // The body is read in small pieces with a look at the exit request
     // between them, so the thread leaves by itself instead of being killed.
-    EXPECT_LT (nowMs() - start, 5000.0);
-
-    if (threadsBefore >= 0)
-    {
-        EXPECT_TRUE (threadCountReturnsTo (threadsBefore)) << countThreads() << " threads, " << threadsBefore << " before";
-    }
-
-    updatetest::pumpMessagesUntil ([] { return false; }, 200);
-    updatetest::drainMessages();
-    EXPECT_EQ (deliveries->count, 0);
+    expectQuietShutdown ("/trickle", 500, 5000.0);
 }
 
 TEST (UpdateCheckerShutdown, IdleCheckerIsDestroyedAtOnce)
