@@ -88,8 +88,21 @@ struct CompressorCore
     // Called after the last sample of every oversampled chunk.
     void endChunk();
 
-    // Whole-chunk loops for the signal path; the result is exactly that of
-    // calling processSample for each sample in order. (endChunk is not called.)
+    // Whole-chunk loops for the signal path: the same steps as processSample,
+    // in the same order, with the per-chunk work hoisted out of the loop, the
+    // state held in locals, and the transcendental functions replaced by our
+    // own (see CompressorCore.cpp). Quiet passages, where the detector is
+    // provably below the knee, give exactly processSample's result; elsewhere
+    // the result agrees with processSample to rounding level (the tests hold
+    // it to 1e-9 relative). endChunk is not called.
     void processStereo (float* left, float* right, int numSamples);
     void processMono (float* left, int numSamples);
+
+private:
+    template <bool stereo>
+    void processChunk (float* left, float* right, int numSamples);
+
+    // True when every value the chunk loop relies on is finite and in its
+    // normal range; otherwise the chunk runs through processSample.
+    bool chunkLoopApplies() const;
 };

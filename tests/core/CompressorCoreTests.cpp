@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -677,47 +678,237 @@ TEST (CompressorCoreLifecycle, PrepareClearsRunningStateButKeepsTargetsAndTimes)
 //==============================================================================
 // Chunk loops and non-finite input
 
-TEST (CompressorCoreChunks, LoopHelpersMatchPerSampleProcessingBitForBit)
+// processSample is the algorithm as written; processStereo and processMono are
+// the fast loops the signal path uses. They may differ from it only at
+// rounding level. The measure, for every value x the loop produces against
+// the literal value r: |x - r| <= 1e-9 * max(|r|, floor), with floor 1e-6 (full
+// scale for signals, dB for the gain change, the memory's own unit). The
+// double values are checked after every chunk: gain change, program memory,
+// release coefficient, smoothed gains and both DC blockers' memories. The
+// 32-bit outputs are the doubles rounded once more, so two doubles a hair
+// apart can straddle a rounding boundary: an output must meet the measure or
+// be the neighbouring float.
+namespace
 {
-    const Settings blocks[] = {
-        { 40.0f, 0.0f, 20.0f, 50.0f, 0.0f, true },
-        { 40.0f, 3.0f, 20.0f, 80.0f, 4.0f, true },
-        { 20.0f, -3.0f, 400.0f, 80.0f, 2.0f, false },
-    };
-    const size_t perBlock = 1536;  // several chunks per block
-    auto left = noise (3 * static_cast<int> (perBlock), 1.0f, 2u);
-    auto right = noise (3 * static_cast<int> (perBlock), 1.0f, 3u);
-    left[700] = nanF;  // the non-finite rule must hold inside the loops too
-    right[2000] = -infF;
+double relativeError (double x, double reference, double floor = 1e-6)
+{
+    return std::abs (x - reference) / std::max (std::abs (reference), floor);
+}
 
-    for (bool stereo : { true, false })
+bool sameOrNeighbouringFloat (float x, float reference)
+{
+    return x == reference || std::nextafter (reference, x) == x;
+}
+
+// A hard signal: noise and tones at loud, medium, quiet and silent levels,
+// steps between them, a slow swell, and a few non-finite samples.
+std::vector<float> oracleSignal (int numSamples, unsigned seed, float loudness)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> v (static_cast<size_t> (numSamples));
+    for (int i = 0; i < numSamples; ++i)
     {
-        SCOPED_TRACE (stereo ? "stereo" : "mono");
-        auto looped = preparedCore (blocks[0]);
-        auto single = looped;
-        auto loopedL = left, loopedR = right, singleL = left, singleR = right;
+        const int section = (i / 3000) % 6;
+        const float levels[] = { 1.0f, 0.05f, 0.0f, 0.3f, 0.002f, 2.0f };
+        const float tone = std::sin (0.013f * static_cast<float> (i) + static_cast<float> (seed));
+        const float swell = static_cast<float> (i % 9000) / 9000.0f;
+        float x = levels[section] * (section == 3 ? swell * tone : 0.5f * tone + 0.5f * dist (rng));
+        v[static_cast<size_t> (i)] = loudness * x;
+    }
+    v[4321] = nanF;
+    v[12345] = infF;
+    return v;
+}
 
-        for (size_t b = 0; b < 3; ++b)
+double worstStateError (const CompressorCore& fast, const CompressorCore& literal, bool stereo)
+{
+    double worst = std::max ({ relativeError (fast.gainReductionDb, literal.gainReductionDb),
+                               relativeError (fast.programMemory, literal.programMemory),
+                               relativeError (fast.releaseCoeff, literal.releaseCoeff),
+                               relativeError (fast.inputGain, literal.inputGain),
+                               relativeError (fast.outputGain, literal.outputGain),
+                               relativeError (fast.dcBlock[0].lastShaped, literal.dcBlock[0].lastShaped),
+                               relativeError (fast.dcBlock[0].lastOutput, literal.dcBlock[0].lastOutput) });
+    if (stereo)
+        worst = std::max ({ worst, relativeError (fast.dcBlock[1].lastShaped, literal.dcBlock[1].lastShaped),
+                            relativeError (fast.dcBlock[1].lastOutput, literal.dcBlock[1].lastOutput) });
+    return worst;
+}
+} // namespace
+
+TEST (CompressorCoreChunks, LoopsTrackTheLiteralCoreWithinRounding)
+{
+    struct Case
+    {
+        double rate;
+        float ratio, inputDb, attack, release;
+        bool stereo;
+        float loudness;
+    };
+    const Case cases[] = {
+        { 44100.0, 0.0f, 36.0f, 20.0f, 50.0f, true, 1.0f },    { 44100.0, 4.0f, 40.0f, 800.0f, 1100.0f, true, 1.0f },
+        { 48000.0, 1.0f, 30.0f, 450.0f, 450.0f, true, 1.0f },  { 48000.0, 2.0f, 48.0f, 100.0f, 200.0f, false, 1.0f },
+        { 48000.0, 3.0f, 24.0f, 20.0f, 1100.0f, true, 1.0f },  { 48000.0, 4.0f, 60.0f, 20.0f, 50.0f, true, 1.0f },
+        { 96000.0, 0.0f, 10.0f, 300.0f, 100.0f, true, 1.0f },  { 96000.0, 4.0f, 34.0f, 450.0f, 450.0f, false, 1.0f },
+        { 96000.0, 3.0f, 54.0f, 20.0f, 60.0f, true, 0.001f },  { 192000.0, 2.0f, 36.0f, 50.0f, 500.0f, true, 1.0f },
+    };
+    const int chunkSizes[] = { 512, 1, 7, 64, 333, 1024 };
+
+    double worstState = 0.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("rate " + std::to_string (c.rate) + ", ratio " + std::to_string (c.ratio) + ", input "
+                      + std::to_string (c.inputDb) + (c.stereo ? ", stereo" : ", mono"));
+        Settings s;
+        s.inputDb = c.inputDb;
+        s.ratio = c.ratio;
+        s.attack = c.attack;
+        s.release = c.release;
+        s.autoTrim = true;
+        CompressorCore fast;
+        apply (fast, s);
+        fast.prepare (c.rate);
+        auto literal = fast;
+
+        const int total = static_cast<int> (c.rate);  // one second of host audio, oversampled twice
+        auto fastL = oracleSignal (total, 1u, c.loudness), fastR = oracleSignal (total, 2u, 0.7f * c.loudness);
+        auto literalL = fastL, literalR = fastR;
+
+        double worstSignal = 0.0;
+        bool outputsWithinRounding = true;
+        int chunkIndex = 0;
+        for (int start = 0; start < total; ++chunkIndex)
         {
-            apply (looped, blocks[b]);
-            apply (single, blocks[b]);
-            for (size_t start = b * perBlock; start < (b + 1) * perBlock; start += 512)
+            // A settings change now and then, as block starts bring them.
+            if (chunkIndex % 40 == 39)
             {
-                if (stereo)
-                    looped.processStereo (&loopedL[start], &loopedR[start], 512);
-                else
-                    looped.processMono (&loopedL[start], 512);
-                looped.endChunk();
+                Settings changed = s;
+                changed.inputDb = s.inputDb + (chunkIndex % 80 == 39 ? 6.0f : -6.0f);
+                changed.release = chunkIndex % 120 == 39 ? s.release * 0.5f : s.release;
+                apply (fast, changed);
+                apply (literal, changed);
+            }
 
-                for (size_t i = start; i < start + 512; ++i)
-                    single.processSample (singleL[i], stereo ? &singleR[i] : nullptr);
-                single.endChunk();
+            const int len = std::min (chunkSizes[chunkIndex % std::size (chunkSizes)], total - start);
+            if (c.stereo)
+                fast.processStereo (&fastL[start], &fastR[start], len);
+            else
+                fast.processMono (&fastL[start], len);
+            fast.endChunk();
+
+            for (int i = start; i < start + len; ++i)
+                literal.processSample (literalL[i], c.stereo ? &literalR[i] : nullptr);
+            literal.endChunk();
+
+            worstState = std::max (worstState, worstStateError (fast, literal, c.stereo));
+            start += len;
+        }
+
+        for (int i = 0; i < total; ++i)
+        {
+            for (const auto& [x, r] : { std::make_pair (fastL[i], literalL[i]),
+                                        c.stereo ? std::make_pair (fastR[i], literalR[i]) : std::make_pair (0.0f, 0.0f) })
+            {
+                const double error = relativeError (x, r);
+                worstSignal = std::max (worstSignal, error);
+                outputsWithinRounding = outputsWithinRounding && (error <= 1e-9 || sameOrNeighbouringFloat (x, r));
             }
         }
 
+        EXPECT_TRUE (outputsWithinRounding) << "worst output error " << worstSignal;
+        EXPECT_LE (worstState, 1e-9);
+        EXPECT_TRUE (sameOrNeighbouringFloat (fast.blockPeakGainReductionDb, literal.blockPeakGainReductionDb));
+        EXPECT_GT (literal.blockPeakGainReductionDb, c.loudness < 0.01f ? 0.0f : 3.0f);  // it did compress
+        EXPECT_EQ (fast.releaseUpdateCounter, literal.releaseUpdateCounter);
+    }
+    std::printf ("[ oracle   ] worst relative state error of the chunk loops: %.3g\n", worstState);
+}
+
+TEST (CompressorCoreChunks, ChunkBoundariesDoNotChangeTheResult)
+{
+    // The signal path cuts long host blocks into chunks; how it cuts them
+    // must not show.
+    for (bool stereo : { true, false })
+    {
+        SCOPED_TRACE (stereo ? "stereo" : "mono");
+        Settings s;
+        s.inputDb = 40.0f;
+        s.ratio = 4.0f;
+        auto whole = preparedCore (s);
+        auto pieces = whole;
+        auto wholeL = oracleSignal (20000, 3u, 1.0f), wholeR = oracleSignal (20000, 4u, 1.0f);
+        auto piecesL = wholeL, piecesR = wholeR;
+
+        const auto run = [stereo] (CompressorCore& core, std::vector<float>& l, std::vector<float>& r, int start, int len)
+        {
+            if (stereo)
+                core.processStereo (&l[static_cast<size_t> (start)], &r[static_cast<size_t> (start)], len);
+            else
+                core.processMono (&l[static_cast<size_t> (start)], len);
+        };
+
+        run (whole, wholeL, wholeR, 0, 20000);
+        for (int start = 0, len = 1; start < 20000; start += len, len = len % 300 + 37)
+            run (pieces, piecesL, piecesR, start, std::min (len, 20000 - start));
+
+        EXPECT_EQ (std::memcmp (wholeL.data(), piecesL.data(), wholeL.size() * sizeof (float)), 0);
+        EXPECT_EQ (std::memcmp (wholeR.data(), piecesR.data(), wholeR.size() * sizeof (float)), 0);
+        expectSameState (whole, pieces);
+    }
+}
+
+TEST (CompressorCoreChunks, BelowTheKneeTheGainComputerIsExact)
+{
+    // Far below the knee the loops skip the detector's log10 and solve the
+    // release step in its exact below-knee form. From the same state, the gain
+    // change, the memory and the release coefficient must then follow the
+    // literal core bit for bit, from deep compression down to exact zeros.
+    Settings s;
+    s.inputDb = 40.0f;
+    auto literal = preparedCore (s);
+    runConstantLevel (literal, 0.5f, static_cast<int> (coreRate));
+    ASSERT_LT (literal.gainReductionDb, -10.0);
+    auto fast = literal;
+
+    auto fastL = noise (static_cast<int> (3.0 * coreRate), 0.003f, 9u), fastR = noise (static_cast<int> (3.0 * coreRate), 0.003f, 10u);
+    auto literalL = fastL, literalR = fastR;
+    for (size_t start = 0; start < fastL.size(); start += 256)
+    {
+        fast.processStereo (&fastL[start], &fastR[start], 256);
+        fast.endChunk();
+        for (size_t i = start; i < start + 256; ++i)
+            literal.processSample (literalL[i], &literalR[i]);
+        literal.endChunk();
+
+        ASSERT_EQ (bitsOf (fast.gainReductionDb), bitsOf (literal.gainReductionDb)) << "sample " << start;
+        ASSERT_EQ (bitsOf (fast.programMemory), bitsOf (literal.programMemory)) << "sample " << start;
+        ASSERT_EQ (bitsOf (fast.releaseCoeff), bitsOf (literal.releaseCoeff)) << "sample " << start;
+    }
+    EXPECT_EQ (bitsOf (fast.gainReductionDb), bitsOf (0.0));  // released all the way
+}
+
+TEST (CompressorCoreChunks, UnusualSettingsRunThroughTheLiteralSteps)
+{
+    // Settings no parameter produces (a NaN release, a zero release time)
+    // leave the loops' assumptions; they then run processSample itself.
+    for (float release : { nanF, 0.0f, -5.0f })
+    {
+        SCOPED_TRACE ("release " + std::to_string (release));
+        Settings s;
+        s.inputDb = 36.0f;
+        s.release = release;
+        auto looped = preparedCore (s);
+        auto single = looped;
+        auto loopedL = noise (3000, 0.8f, 11u), loopedR = noise (3000, 0.8f, 12u);
+        auto singleL = loopedL, singleR = loopedR;
+
+        looped.processStereo (loopedL.data(), loopedR.data(), 3000);
+        for (size_t i = 0; i < singleL.size(); ++i)
+            single.processSample (singleL[i], &singleR[i]);
+
         EXPECT_EQ (std::memcmp (loopedL.data(), singleL.data(), loopedL.size() * sizeof (float)), 0);
         EXPECT_EQ (std::memcmp (loopedR.data(), singleR.data(), loopedR.size() * sizeof (float)), 0);
-        expectSameState (looped, single);
     }
 }
 
