@@ -2,21 +2,43 @@
 // latency-matched dry path for MIX and the on/off switch.
 #include "engine/VodeZeroAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
     // Hosts can send anything; a NaN or infinity in the input would otherwise
     // settle in the oversampler's and the dry delay's filter memories and
     // never leave. Such samples are heard as silence.
+    //
+    // Almost every block is entirely finite, so the pass first only looks:
+    // a float is non-finite exactly when its exponent bits are all ones, and
+    // an OR over (bits & exponent) ^ exponent, which is 0 only for such a
+    // sample, would need a branch per sample; instead the loop keeps the
+    // smallest value of (bits & exponent) ^ exponent, which vectorises, and
+    // only a block that holds a non-finite sample is written to. The write
+    // pointer (which marks the buffer as not clear) is taken either way, as
+    // before.
     void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
     {
+        constexpr std::uint32_t exponentBits = 0x7f800000u;
         for (int c = 0; c < numChannels; ++c)
         {
             auto* samples = buffer.getWritePointer (c);
+            std::uint32_t smallest = exponentBits;
             for (int i = 0; i < numSamples; ++i)
-                if (! std::isfinite (samples[i]))
-                    samples[i] = 0.0f;
+            {
+                std::uint32_t bits;
+                std::memcpy (&bits, samples + i, sizeof bits);
+                smallest = std::min (smallest, (bits & exponentBits) ^ exponentBits);
+            }
+
+            if (smallest == 0)
+                for (int i = 0; i < numSamples; ++i)
+                    if (! std::isfinite (samples[i]))
+                        samples[i] = 0.0f;
         }
     }
 
