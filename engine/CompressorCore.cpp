@@ -417,6 +417,47 @@ namespace
             return ed * ln2Hi + (ed * ln2Lo + (tables.logValue[j] + series));
         }
 
+        // values[i] = ln(values[i]) * scale for positive normal values, two
+        // at a time where SSE2 is there; every value goes through exactly
+        // the operations of log() above, in the same order, so a value's
+        // result does not depend on its neighbour.
+        inline void logTimes (double* values, int n, double scale)
+        {
+            int i = 0;
+#if ZEVO_CORE_SSE2
+            const __m128d twoTo52 = _mm_set1_pd (4503599627370496.0);
+            const __m128d twoTo52PlusBias = _mm_set1_pd (4503599627370496.0 + 1023.0);
+            const __m128i mantissa = _mm_set1_epi64x (0x000fffffffffffffll);
+            const __m128i one = _mm_set1_epi64x (0x3ff0000000000000ll);
+            for (; i + 1 < n; i += 2)
+            {
+                const __m128i bits = _mm_castpd_si128 (_mm_loadu_pd (values + i));
+                // The biased exponent as a double: 2^52 + e + 1023 - (2^52 + 1023).
+                const __m128d ed = _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (_mm_srli_epi64 (bits, 52), _mm_castpd_si128 (twoTo52))),
+                                               twoTo52PlusBias);
+                const __m128i slice = _mm_srli_epi64 (bits, 45);
+                const int j0 = _mm_cvtsi128_si32 (slice) & 127;
+                const int j1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (slice, _MM_SHUFFLE (3, 2, 3, 2))) & 127;
+                const __m128d m = _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (bits, mantissa), one));
+                const __m128d r = _mm_mul_pd (_mm_sub_pd (m, _mm_set_pd (tables.logCentre[j1], tables.logCentre[j0])),
+                                              _mm_set_pd (tables.logInverse[j1], tables.logInverse[j0]));
+                __m128d series = _mm_set1_pd (-1.0 / 6.0);
+                series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0 / 5.0));
+                series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (-1.0 / 4.0));
+                series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0 / 3.0));
+                series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (-1.0 / 2.0));
+                series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0));
+                series = _mm_mul_pd (r, series);
+                const __m128d sum = _mm_add_pd (_mm_mul_pd (ed, _mm_set1_pd (ln2Hi)),
+                                                _mm_add_pd (_mm_mul_pd (ed, _mm_set1_pd (ln2Lo)),
+                                                            _mm_add_pd (_mm_set_pd (tables.logValue[j1], tables.logValue[j0]), series)));
+                _mm_storeu_pd (values + i, _mm_mul_pd (sum, _mm_set1_pd (scale)));
+            }
+#endif
+            for (; i < n; ++i)
+                values[i] = log (values[i]) * scale;
+        }
+
         // The centred shaper tanh(b + d) - tanh(b), written so that small
         // signals keep their full relative accuracy: with t = tanh(d),
         // tanh(b + d) - tanh(b) = t (1 - tanh(b)^2) / (1 + t tanh(b)), and with
@@ -571,12 +612,12 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
 
     // The loop runs in two passes over slices of the chunk. The detector
     // (pass 1) does not depend on the gain computer, and done ahead it keeps
-    // the computer's sample-to-sample chain (pass 2) from waiting for it; the
-    // shapers and DC blockers, which do depend on it, stay in pass 2, where
-    // they fill the time the chain leaves free. Both passes keep the order of
-    // processSample's steps for every sample.
+    // the computer's sample-to-sample chain (pass 2) from waiting for it. The
+    // shapers and DC blockers do depend on it; they run in pass 2 one sample
+    // behind, where they fill the time the chain leaves free. Every sample
+    // still goes through processSample's steps in their order.
     constexpr int sliceLength = 128;
-    double gainedL[sliceLength], gainedR[sliceLength], detector[sliceLength];
+    double gainedL[sliceLength], gainedR[sliceLength], detector[sliceLength], gainChange[sliceLength];
     bool quiet[sliceLength];
 
     for (int sliceStart = 0; sliceStart < numSamples; sliceStart += sliceLength)
@@ -600,10 +641,45 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
             gainedL[i] = xL;
             gainedR[i] = xR;
             quiet[i] = peak < quietPeak;
-            detector[i] = quiet[i] ? 0.0 : fast::log (peak + 0.000001) * dbPerNeper;
+            detector[i] = peak + 0.000001;
         }
+        fast::logTimes (detector, n, dbPerNeper);  // unused where quiet, but harmless
 
-        // Pass 2: steps 1 (output gain) and 5 to 14.
+        // Steps 1 (output gain), 11, 12 and 13 for sample j of the slice,
+        // once its gain change is known.
+        const auto shapeSample = [&] (int j)
+        {
+            // 1. Output gain glide.
+            outGain = outGain * c + oneMinusC * outputGainTarget;
+
+            // 11. Linear gain; exp(0) is exactly 1, and below -700 nepers
+            //     (-6000 dB) the library takes over.
+            const double gain = gainChange[j];
+            const double gainNepers = gain * 0.11512925464970229;
+            const double g = gain == 0.0 ? 1.0 : (gainNepers > -700.0 ? fast::exp (gainNepers) : std::exp (gainNepers));
+
+            // 12.-13. Shaper, DC blocker, output gain. z is formed exactly as
+            //         in processSample; z - bias is what the tanh stage adds
+            //         to its bias point.
+            const double zL = g * gainedL[j] * shaperDrive + shaperBias;
+            const double zR = g * gainedR[j] * shaperDrive + shaperBias;
+            const auto shaped = fast::centredTanh (zL - shaperBias, zR - shaperBias, shaperCentre, shaperScale);
+
+            const double yL = dcL.lastOutput * dcBlockCoeff + (shaped.left - dcL.lastShaped);
+            dcL.lastShaped = shaped.left;
+            dcL.lastOutput = yL;
+            sliceL[j] = static_cast<float> (yL * outGain);
+
+            if (stereo)
+            {
+                const double yR = dcR.lastOutput * dcBlockCoeff + (shaped.right - dcR.lastShaped);
+                dcR.lastShaped = shaped.right;
+                dcR.lastOutput = yR;
+                sliceR[j] = static_cast<float> (yR * outGain);
+            }
+        };
+
+        // Pass 2: steps 5 to 14, with the shaper one sample behind.
         for (int i = 0; i < n; ++i)
         {
             // 5. The effective threshold T was formed at the end of the
@@ -727,37 +803,17 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
                 releaseLipschitz = lipschitz (releaseSlopeWeight);
             }
 
-            // 1. Output gain glide.
-            outGain = outGain * c + oneMinusC * outputGainTarget;
-
-            // 11. Linear gain; exp(0) is exactly 1, and below -700 nepers
-            //     (-6000 dB) the library takes over.
-            const double gainNepers = G * 0.11512925464970229;
-            const double g = G == 0.0 ? 1.0 : (gainNepers > -700.0 ? fast::exp (gainNepers) : std::exp (gainNepers));
-
-            // 12.-13. Shaper, DC blocker, output gain. z is formed exactly as
-            //         in processSample; z - bias is what the tanh stage adds
-            //         to its bias point.
-            const double zL = g * gainedL[i] * shaperDrive + shaperBias;
-            const double zR = g * gainedR[i] * shaperDrive + shaperBias;
-            const auto shaped = fast::centredTanh (zL - shaperBias, zR - shaperBias, shaperCentre, shaperScale);
-
-            const double yL = dcL.lastOutput * dcBlockCoeff + (shaped.left - dcL.lastShaped);
-            dcL.lastShaped = shaped.left;
-            dcL.lastOutput = yL;
-            sliceL[i] = static_cast<float> (yL * outGain);
-
-            if (stereo)
-            {
-                const double yR = dcR.lastOutput * dcBlockCoeff + (shaped.right - dcR.lastShaped);
-                dcR.lastShaped = shaped.right;
-                dcR.lastOutput = yR;
-                sliceR[i] = static_cast<float> (yR * outGain);
-            }
-
             // 14. Meter peak.
             peakReduction = std::max (peakReduction, static_cast<float> (-G));
+
+            // The previous sample's shaper runs here, one sample behind the
+            // gain computer: it depends on that sample's G, long known, and
+            // not on this one's, so both proceed side by side.
+            gainChange[i] = G;
+            if (i > 0)
+                shapeSample (i - 1);
         }
+        shapeSample (n - 1);
     }
 
     inputGain = inGain;
