@@ -738,7 +738,12 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
                     return (1.0 + curvePer10 * k.level) * (slopeWeight * k.slope) + 1.0;
                 };
 
-                const double firstDerivative = newtonDerivative (atG);
+                // Above the knee (y = v, d = 1) f' is written out as
+                // (slope (1 - alpha) + 1) + slope (1 - alpha) 2 curve/20 v,
+                // which shortens the chain from G to the division.
+                const bool aboveKneeAtG = G + overshoot > halfW;
+                const double firstDerivative = aboveKneeAtG ? (slopeWeight + 1.0) + slopeWeight * curvePer10 * (G + overshoot)
+                                                            : newtonDerivative (atG);
                 const double inverseFirstDerivative = 1.0 / firstDerivative;
                 const double firstDelta = newtonFunction (G, atG) * inverseFirstDerivative;
                 N = G - firstDelta;
@@ -753,7 +758,17 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
                     // bits, it stands for steps 2 to 4.
                     const double chordBound = 0.5 * M * errorBound * errorBound
                                             + M * std::abs (firstDelta) * errorBound * (1.0 + M * errorBound);
-                    if (chordBound <= settledDb)
+                    if (chordBound <= settledDb && aboveKneeAtG && N + overshoot > halfW)
+                    {
+                        // Above the knee at both ends, f is the quadratic
+                        // slope (1 - alpha) (v + curve/20 v^2) + (N - alpha G),
+                        // so f(N) = f(G) - f'(G) firstDelta + f''/2 firstDelta^2,
+                        // and the first two terms cancel (that is the first
+                        // step). The chord step is then the last term over
+                        // f'(G), without evaluating f again.
+                        N = N - slopeWeight * curvePer20 * inverseFirstDerivative * (firstDelta * firstDelta);
+                    }
+                    else if (chordBound <= settledDb)
                     {
                         N = N - newtonFunction (N, knee (N)) * inverseFirstDerivative;
                     }

@@ -687,7 +687,8 @@ TEST (CompressorCoreLifecycle, PrepareClearsRunningStateButKeepsTargetsAndTimes)
 // release coefficient, smoothed gains and both DC blockers' memories. The
 // 32-bit outputs are the doubles rounded once more, so two doubles a hair
 // apart can straddle a rounding boundary: an output must meet the measure or
-// be the neighbouring float.
+// be the neighbouring float. The gain computer's state (gain change, memory,
+// release coefficient) is held a thousand times tighter, at 1e-12.
 namespace
 {
 double relativeError (double x, double reference, double floor = 1e-6)
@@ -721,11 +722,18 @@ std::vector<float> oracleSignal (int numSamples, unsigned seed, float loudness)
     return v;
 }
 
+// The gain computer's own state: where a wrong shortcut in the Newton steps
+// would show first, long before it reached the signal.
+double worstGainComputerError (const CompressorCore& fast, const CompressorCore& literal)
+{
+    return std::max ({ relativeError (fast.gainReductionDb, literal.gainReductionDb),
+                       relativeError (fast.programMemory, literal.programMemory),
+                       relativeError (fast.releaseCoeff, literal.releaseCoeff) });
+}
+
 double worstStateError (const CompressorCore& fast, const CompressorCore& literal, bool stereo)
 {
-    double worst = std::max ({ relativeError (fast.gainReductionDb, literal.gainReductionDb),
-                               relativeError (fast.programMemory, literal.programMemory),
-                               relativeError (fast.releaseCoeff, literal.releaseCoeff),
+    double worst = std::max ({ worstGainComputerError (fast, literal),
                                relativeError (fast.inputGain, literal.inputGain),
                                relativeError (fast.outputGain, literal.outputGain),
                                relativeError (fast.dcBlock[0].lastShaped, literal.dcBlock[0].lastShaped),
@@ -755,7 +763,7 @@ TEST (CompressorCoreChunks, LoopsTrackTheLiteralCoreWithinRounding)
     };
     const int chunkSizes[] = { 512, 1, 7, 64, 333, 1024 };
 
-    double worstState = 0.0;
+    double worstState = 0.0, worstGainComputer = 0.0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("rate " + std::to_string (c.rate) + ", ratio " + std::to_string (c.ratio) + ", input "
@@ -802,6 +810,7 @@ TEST (CompressorCoreChunks, LoopsTrackTheLiteralCoreWithinRounding)
             literal.endChunk();
 
             worstState = std::max (worstState, worstStateError (fast, literal, c.stereo));
+            worstGainComputer = std::max (worstGainComputer, worstGainComputerError (fast, literal));
             start += len;
         }
 
@@ -818,11 +827,16 @@ TEST (CompressorCoreChunks, LoopsTrackTheLiteralCoreWithinRounding)
 
         EXPECT_TRUE (outputsWithinRounding) << "worst output error " << worstSignal;
         EXPECT_LE (worstState, 1e-9);
+        // Gain change, memory and release coefficient differ only by the
+        // rounding of the detector's log and the left-out steps: a
+        // thousandfold inside the measure.
+        EXPECT_LE (worstGainComputer, 1e-12);
         EXPECT_TRUE (sameOrNeighbouringFloat (fast.blockPeakGainReductionDb, literal.blockPeakGainReductionDb));
         EXPECT_GT (literal.blockPeakGainReductionDb, c.loudness < 0.01f ? 0.0f : 3.0f);  // it did compress
         EXPECT_EQ (fast.releaseUpdateCounter, literal.releaseUpdateCounter);
     }
-    std::printf ("[ oracle   ] worst relative state error of the chunk loops: %.3g\n", worstState);
+    std::printf ("[ oracle   ] worst relative error of the chunk loops: state %.3g, gain computer %.3g\n", worstState,
+                 worstGainComputer);
 }
 
 TEST (CompressorCoreChunks, ChunkBoundariesDoNotChangeTheResult)
