@@ -567,9 +567,6 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
     const double curvePer20 = curve / 20.0;
     const double curvePer10 = 2.0 * curve / 20.0;
     const double memoryDb = static_cast<double> (p.memoryThresholdDb);
-    const double oneTwelfth = 1.0 / 12.0;
-    const double memoryDbRise = memoryDb * memoryRiseCoeff, memoryDbRiseRest = memoryDb * (1.0 - memoryRiseCoeff);
-    const double memoryDbFall = memoryDb * memoryFallCoeff, memoryDbFallRest = memoryDb * (1.0 - memoryFallCoeff);
     const double dbPerNeper = 20.0 / 2.302585092994046;  // 20 / ln 10
     const double shaperScale = (1.0 - shaperCentre * shaperCentre) * shaperNorm;
 
@@ -605,7 +602,6 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
     // Running state in locals for the length of the chunk.
     double inGain = inputGain, outGain = outputGain;
     double G = gainReductionDb, H = programMemory;
-    double T = threshold - memoryDb * H;
     int counter = releaseUpdateCounter;
     DcBlockState dcL = dcBlock[0], dcR = dcBlock[1];
     float peakReduction = blockPeakGainReductionDb;
@@ -682,8 +678,9 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
         // Pass 2: steps 5 to 14, with the shaper one sample behind.
         for (int i = 0; i < n; ++i)
         {
-            // 5. The effective threshold T was formed at the end of the
-            //    previous sample.
+            // 5. Effective threshold.
+            const double T = threshold - memoryDb * H;
+
             double N = G;
             if (quiet[i])
             {
@@ -793,16 +790,6 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
             // 9. Program memory.
             const double a = std::min (-G / 12.0, 1.0);
             const double k = a > H ? memoryRiseCoeff : memoryFallCoeff;
-
-            // 5. (for the next sample) The threshold it lowers, formed
-            //    straight from G, so that the next sample's gain computer does
-            //    not wait for the division and the memory update:
-            //    threshold - memoryDb (a + (H - a) k)
-            //      = (threshold - memoryDb k H) - memoryDb (1 - k) a.
-            const double aSoon = std::min (-G * oneTwelfth, 1.0);
-            const bool rising = aSoon > H;
-            T = (threshold - (rising ? memoryDbRise : memoryDbFall) * H) - (rising ? memoryDbRiseRest : memoryDbFallRest) * aSoon;
-
             H = a + (H - a) * k;
 
             // 10. Release coefficient every 32 samples (the member function
