@@ -1,0 +1,345 @@
+#include "engine/CompressorCore.h"
+
+#include "engine/CoreSteps.h"
+#include "engine/FastMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The chunk loops of the compressor core.
+//
+// processSample (CompressorCore.cpp) is the algorithm as written, and stays the reference the
+// tests compare against. processChunk below runs the same steps, in the same
+// order, on the same state, but per sample it pays for no library call: the
+// detector's log10, the gain's exp and the two shapers' tanh are our own
+// routines, accurate to a few units in the last place, and the constants the
+// Newton steps divide by become multiplications by reciprocals taken once per
+// chunk. Both differ from processSample only at rounding level, and the gain
+// computer is a contraction (a one-pole smoother around a continuous demand),
+// so those differences stay at rounding level instead of growing.
+//
+// What bounds the speed is the chain from one sample's gain change to the
+// next: four Newton steps, each with a division, one after the other. The
+// loop shortens that chain in two ways that change nothing beyond rounding:
+// the steps are written with their per-sample constants folded (overshoot
+// v = N + (det - T)), and steps that can no longer move N beyond its last bits
+// are left out (see step 7).
+//
+// One part is exact: while the input is far enough below the knee that no
+// Newton iterate can reach it, the detector's value cannot affect the result
+// (the knee gives level and slope 0 whatever it is), so the log10 is skipped
+// and the steps take their exact below-knee form.
+
+bool CompressorCore::chunkLoopApplies() const
+{
+    const auto finite = [] (double x) { return std::isfinite (x); };
+    return finite (gainSmoothCoeff) && finite (inputGain) && finite (inputGainTarget) && finite (outputGain)
+        && finite (outputGainTarget) && finite (threshold) && finite (curve) && curve >= 0.0 && slope > 0.0
+        && finite (slope) && kneeWidth > 0.0 && finite (kneeWidth) && attackCoeff >= 0.0 && attackCoeff < 1.0
+        && releaseCoeff >= 0.5 && releaseCoeff < 1.0 && finite (shaperDrive) && finite (shaperBias)
+        && finite (shaperNorm) && finite (shaperCentre) && finite (dcBlockCoeff) && finite (memoryRiseCoeff)
+        && finite (memoryFallCoeff) && gainReductionDb <= 0.0 && gainReductionDb > -1.0e6 && programMemory >= 0.0
+        && programMemory <= 1.0 && releaseMillis > 0.0f && std::isfinite (releaseMillis) && oversampledRate > 0.0
+        && finite (oversampledRate) && releaseUpdateCounter >= 0 && releaseUpdateCounter < 32
+        && finite (dcBlock[0].lastShaped) && finite (dcBlock[0].lastOutput) && finite (dcBlock[1].lastShaped)
+        && finite (dcBlock[1].lastOutput);
+}
+
+template <bool stereo>
+void CompressorCore::processChunk (float* left, float* right, int numSamples)
+{
+    const VoicingProfile& p = *voicing;
+
+    // Per-chunk constants.
+    const double c = gainSmoothCoeff;
+    const double oneMinusC = 1.0 - c;
+    const double w = kneeWidth;
+    const double halfW = w / 2.0;
+    const double inverseW = 1.0 / w;
+    const double inverseTwoW = 1.0 / (2.0 * w);
+    const double curvePer20 = curve / 20.0;
+    const double curvePer10 = 2.0 * curve / 20.0;
+    const double memoryDb = static_cast<double> (p.memoryThresholdDb);
+    const double dbPerNeper = 20.0 / 2.302585092994046;  // 20 / ln 10
+    const double shaperScale = (1.0 - shaperCentre * shaperCentre) * shaperNorm;
+
+    // Below this peak the detector sits more than 1/1000 dB under the lower
+    // edge of the knee for every value the threshold can take (full program
+    // memory lowers it most), and every below-knee Newton iterate lies between
+    // G and 0 (up to a relative rounding of 1e-15 of |G| < 1e6 dB), so no
+    // iterate can reach the knee. The log10 is then skipped: its value could
+    // not change anything.
+    const double lowestThreshold = threshold - memoryDb * 1.0;
+    const double quietPeak = std::pow (10.0, (lowestThreshold - halfW - 0.001) / 20.0) * (1.0 - 1e-9) - 0.000001;
+
+    // Below the knee the Newton step's terms in the knee level vanish. This
+    // is that term (+0 for any finite coefficient), kept so that the steps do
+    // exactly what processSample does there.
+    const auto belowKneeTerm = [this] (double alpha) { return (1.0 + curve * 0.0 / 20.0) * (slope * 0.0) * (1.0 - alpha); };
+    double releaseAlpha = releaseCoeff;
+    double belowKneeRelease = belowKneeTerm (releaseAlpha);
+
+    // slope (1 - alpha) and the bound M on how fast f' changes per dB
+    // (f'' <= slope (1 - alpha) (2 curve/20 + (1 + 2 curve/20 W/2) / W), the
+    // knee level being at most W/2 inside the knee), for either coefficient.
+    const auto lipschitz = [=] (double slopeWeight) { return slopeWeight * (curvePer10 + (1.0 + curvePer20 * w) * inverseW); };
+    const double attackSlopeWeight = slope * (1.0 - attackCoeff);
+    const double attackLipschitz = lipschitz (attackSlopeWeight);
+    double releaseSlopeWeight = slope * (1.0 - releaseAlpha);
+    double releaseLipschitz = lipschitz (releaseSlopeWeight);
+
+    // A Newton error below this many dB is left alone: the steps that would
+    // remove it could only move N within its last bits.
+    const double settledDb = 1.0e-16;
+
+    // Running state in locals for the length of the chunk.
+    double inGain = inputGain, outGain = outputGain;
+    double G = gainReductionDb, H = programMemory;
+    int counter = releaseUpdateCounter;
+    DcBlockState dcL = dcBlock[0], dcR = dcBlock[1];
+    float peakReduction = blockPeakGainReductionDb;
+
+    // The loop runs in two passes over slices of the chunk. The detector
+    // (pass 1) does not depend on the gain computer, and done ahead it keeps
+    // the computer's sample-to-sample chain (pass 2) from waiting for it. The
+    // shapers and DC blockers do depend on it; they run in pass 2 one sample
+    // behind, where they fill the time the chain leaves free. Every sample
+    // still goes through processSample's steps in their order.
+    constexpr int sliceLength = 128;
+    double gainedL[sliceLength], gainedR[sliceLength], detector[sliceLength], gainChange[sliceLength];
+    bool quiet[sliceLength];
+
+    for (int sliceStart = 0; sliceStart < numSamples; sliceStart += sliceLength)
+    {
+        const int n = std::min (sliceLength, numSamples - sliceStart);
+        float* const sliceL = left + sliceStart;
+        float* const sliceR = stereo ? right + sliceStart : nullptr;
+
+        // Pass 1: steps 1 (input gain), 2 (input gain applied), 3 (linked
+        // peak) and 4 (detector level, unless it provably cannot matter).
+        for (int i = 0; i < n; ++i)
+        {
+            inGain = inGain * c + oneMinusC * inputGainTarget;
+
+            const double xL = static_cast<double> (corestep::finiteOrSilence (sliceL[i])) * inGain;
+            const double xR = stereo ? static_cast<double> (corestep::finiteOrSilence (sliceR[i])) * inGain : xL;
+            const double absL = std::abs (xL);
+            const double absR = std::abs (xR);
+            const double peak = absR > absL ? absR : absL;
+
+            gainedL[i] = xL;
+            gainedR[i] = xR;
+            quiet[i] = peak < quietPeak;
+            detector[i] = peak + 0.000001;
+        }
+        fastmath::logTimes (detector, n, dbPerNeper);  // unused where quiet, but harmless
+
+        // Steps 1 (output gain), 11, 12 and 13 for sample j of the slice,
+        // once its gain change is known.
+        const auto shapeSample = [&] (int j)
+        {
+            // 1. Output gain glide.
+            outGain = outGain * c + oneMinusC * outputGainTarget;
+
+            // 11. Linear gain; exp(0) is exactly 1, and below -700 nepers
+            //     (-6000 dB) the library takes over.
+            const double gain = gainChange[j];
+            const double gainNepers = gain * 0.11512925464970229;
+            const double g = gain == 0.0 ? 1.0 : (gainNepers > -700.0 ? fastmath::exp (gainNepers) : std::exp (gainNepers));
+
+            // 12.-13. Shaper, DC blocker, output gain. z is formed exactly as
+            //         in processSample; z - bias is what the tanh stage adds
+            //         to its bias point.
+            const double zL = g * gainedL[j] * shaperDrive + shaperBias;
+            const double zR = g * gainedR[j] * shaperDrive + shaperBias;
+            const auto shaped = fastmath::centredTanh (zL - shaperBias, zR - shaperBias, shaperCentre, shaperScale);
+
+            const double yL = dcL.lastOutput * dcBlockCoeff + (shaped.left - dcL.lastShaped);
+            dcL.lastShaped = shaped.left;
+            dcL.lastOutput = yL;
+            sliceL[j] = static_cast<float> (yL * outGain);
+
+            if (stereo)
+            {
+                const double yR = dcR.lastOutput * dcBlockCoeff + (shaped.right - dcR.lastShaped);
+                dcR.lastShaped = shaped.right;
+                dcR.lastOutput = yR;
+                sliceR[j] = static_cast<float> (yR * outGain);
+            }
+        };
+
+        // Pass 2: steps 5 to 14, with the shaper one sample behind.
+        for (int i = 0; i < n; ++i)
+        {
+            // 5. Effective threshold.
+            const double T = threshold - memoryDb * H;
+
+            double N = G;
+            if (quiet[i])
+            {
+                // Below the knee: D(G) is -0, so G > D(G) never holds and the
+                // release coefficient applies; each step is N - (0 + (N - aG)) / 1.
+                const double alphaG = releaseAlpha * G;
+                for (int step = 0; step < 4; ++step)
+                    N = N - (belowKneeRelease + (N - alphaG));
+            }
+            else
+            {
+                // The overshoot without the trial gain change: v(N) = N + overshoot.
+                const double overshoot = detector[i] - T;
+
+                // Soft knee at v = N + overshoot, as level and slope.
+                const auto knee = [=] (double trial) -> corestep::KneePoint
+                {
+                    const double v = trial + overshoot;
+                    if (v < -halfW)
+                        return { 0.0, 0.0 };
+                    if (v <= halfW)
+                    {
+                        const double u = trial + (overshoot + halfW);
+                        return { u * (u * inverseTwoW), u * inverseW };
+                    }
+                    return { v, 1.0 };
+                };
+
+                // 6. Attack or release, from the demand at the previous value.
+                const corestep::KneePoint atG = knee (G);
+                const double demandAtG = -(slope * atG.level) * (1.0 + curvePer20 * atG.level);
+                const bool attacking = G > demandAtG;
+                const double alphaG = (attacking ? attackCoeff : releaseAlpha) * G;
+                const double slopeWeight = attacking ? attackSlopeWeight : releaseSlopeWeight;
+                const double M = attacking ? attackLipschitz : releaseLipschitz;
+
+                // 7. Newton steps from N = G on
+                //      f(N)  = (1 + curve y/20) (slope y) (1 - alpha) + (N - alpha G)
+                //      f'(N) = (1 + 2 curve y/20) (slope d) (1 - alpha) + 1
+                //    with (y, d) = knee(v(N)); four of them, but steps that
+                //    can no longer move N beyond its last bits are left out.
+                //    f is increasing with f' >= 1, and f' changes by at most M
+                //    per dB, so for a step from N that moved it by delta, the
+                //    error before the step was at most f'(N) |delta| and the
+                //    error after it at most (M/2) (f'(N) delta)^2.
+                const auto newtonFunction = [&] (double trial, const corestep::KneePoint& k)
+                {
+                    return (1.0 + curvePer20 * k.level) * (slopeWeight * k.level) + (trial - alphaG);
+                };
+                const auto newtonDerivative = [&] (const corestep::KneePoint& k)
+                {
+                    return (1.0 + curvePer10 * k.level) * (slopeWeight * k.slope) + 1.0;
+                };
+
+                // Above the knee (y = v, d = 1) f' is written out as
+                // (slope (1 - alpha) + 1) + slope (1 - alpha) 2 curve/20 v,
+                // which shortens the chain from G to the division.
+                const bool aboveKneeAtG = G + overshoot > halfW;
+                const double firstDerivative = aboveKneeAtG ? (slopeWeight + 1.0) + slopeWeight * curvePer10 * (G + overshoot)
+                                                            : newtonDerivative (atG);
+                const double inverseFirstDerivative = 1.0 / firstDerivative;
+                const double firstDelta = newtonFunction (G, atG) * inverseFirstDerivative;
+                N = G - firstDelta;
+
+                const double errorBound = 0.5 * M * (firstDerivative * firstDelta) * (firstDerivative * firstDelta);
+                if (errorBound > settledDb)
+                {
+                    // A second step that keeps the first derivative (a chord
+                    // step, no division) differs from the Newton step by at
+                    // most M |firstDelta| times its own size; when that and
+                    // the Newton error left after it are both below the last
+                    // bits, it stands for steps 2 to 4.
+                    const double chordBound = 0.5 * M * errorBound * errorBound
+                                            + M * std::abs (firstDelta) * errorBound * (1.0 + M * errorBound);
+                    if (chordBound <= settledDb && aboveKneeAtG && N + overshoot > halfW)
+                    {
+                        // Above the knee at both ends, f is the quadratic
+                        // slope (1 - alpha) (v + curve/20 v^2) + (N - alpha G),
+                        // so f(N) = f(G) - f'(G) firstDelta + f''/2 firstDelta^2,
+                        // and the first two terms cancel (that is the first
+                        // step). The chord step is then the last term over
+                        // f'(G), without evaluating f again.
+                        N = N - slopeWeight * curvePer20 * inverseFirstDerivative * (firstDelta * firstDelta);
+                    }
+                    else if (chordBound <= settledDb)
+                    {
+                        N = N - newtonFunction (N, knee (N)) * inverseFirstDerivative;
+                    }
+                    else
+                    {
+                        for (int step = 1; step < 4; ++step)
+                        {
+                            const corestep::KneePoint k = knee (N);
+                            const double derivative = newtonDerivative (k);
+                            const double delta = newtonFunction (N, k) / derivative;
+                            N = N - delta;
+                            if (0.5 * M * (derivative * delta) * (derivative * delta) <= settledDb)
+                                break;
+                        }
+                    }
+                }
+            }
+
+            // 8. Never a gain.
+            G = N <= 0.0 ? N : 0.0;
+
+            // 9. Program memory.
+            const double a = std::min (-G / 12.0, 1.0);
+            const double k = a > H ? memoryRiseCoeff : memoryFallCoeff;
+            H = a + (H - a) * k;
+
+            // 10. Release coefficient every 32 samples (the member function
+            //     reads the memory from the field).
+            if (++counter == 32)
+            {
+                counter = 0;
+                programMemory = H;
+                updateReleaseCoefficient();
+                releaseAlpha = releaseCoeff;
+                belowKneeRelease = belowKneeTerm (releaseAlpha);
+                releaseSlopeWeight = slope * (1.0 - releaseAlpha);
+                releaseLipschitz = lipschitz (releaseSlopeWeight);
+            }
+
+            // 14. Meter peak.
+            peakReduction = std::max (peakReduction, static_cast<float> (-G));
+
+            // The previous sample's shaper runs here, one sample behind the
+            // gain computer: it depends on that sample's G, long known, and
+            // not on this one's, so both proceed side by side.
+            gainChange[i] = G;
+            if (i > 0)
+                shapeSample (i - 1);
+        }
+        shapeSample (n - 1);
+    }
+
+    inputGain = inGain;
+    outputGain = outGain;
+    gainReductionDb = G;
+    programMemory = H;
+    releaseUpdateCounter = counter;
+    dcBlock[0] = dcL;
+    if (stereo)
+        dcBlock[1] = dcR;
+    blockPeakGainReductionDb = peakReduction;
+}
+
+void CompressorCore::processStereo (float* left, float* right, int numSamples)
+{
+    if (! chunkLoopApplies())
+    {
+        for (int i = 0; i < numSamples; ++i)
+            processSample (left[i], right + i);
+        return;
+    }
+    processChunk<true> (left, right, numSamples);
+}
+
+void CompressorCore::processMono (float* left, int numSamples)
+{
+    if (! chunkLoopApplies())
+    {
+        for (int i = 0; i < numSamples; ++i)
+            processSample (left[i], nullptr);
+        return;
+    }
+    processChunk<false> (left, nullptr, numSamples);
+}

@@ -1,0 +1,222 @@
+#pragma once
+
+// The compressor core's own exp, log and centred tanh: accurate to a few
+// units in the last place, with no library call per sample. Only the core's
+// chunk loops use them; the per-sample reference keeps the library functions.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define ZEVO_CORE_SSE2 1
+#else
+ #define ZEVO_CORE_SSE2 0
+#endif
+
+namespace fastmath
+{
+    // 2^(j/64) for exp and expm1; centre c, 1/c and ln c of 128 equal
+    // slices of [1, 2) for log. Filled once at load time, never on the
+    // audio thread.
+    struct Tables
+    {
+        double powerOfTwo[64];
+        double logCentre[128], logInverse[128], logValue[128];
+
+        Tables()
+        {
+            for (int j = 0; j < 64; ++j)
+                powerOfTwo[j] = std::exp2 (static_cast<double> (j) / 64.0);
+
+            for (int j = 0; j < 128; ++j)
+            {
+                logCentre[j] = 1.0 + (static_cast<double> (j) + 0.5) / 128.0;
+                logInverse[j] = 1.0 / logCentre[j];
+                logValue[j] = std::log (logCentre[j]);
+            }
+        }
+    };
+    inline const Tables tables;
+
+    // Adding 1.5 * 2^52 to a double of magnitude below 2^31 leaves it
+    // rounded to the nearest integer in the low 32 bits of the sum (in the
+    // default rounding mode, which audio code never changes).
+    constexpr double roundingShifter = 6755399441055744.0;
+    constexpr double sixtyFourOverLn2 = 92.33248261689366;  // 64 / ln 2
+    // ln 2 split so that k * hi is exact for |k| < 2^20 (Cody and Waite).
+    constexpr double ln2Hi = 6.93147180369123816490e-01;
+    constexpr double ln2Lo = 1.90821492927058770002e-10;
+    constexpr double ln2Over64Hi = ln2Hi / 64.0;
+    constexpr double ln2Over64Lo = ln2Lo / 64.0;
+
+    inline std::uint64_t bitsOf (double x)
+    {
+        std::uint64_t u;
+        std::memcpy (&u, &x, sizeof u);
+        return u;
+    }
+
+    inline double fromBits (std::uint64_t u)
+    {
+        double x;
+        std::memcpy (&x, &u, sizeof x);
+        return x;
+    }
+
+    // e^r - 1 for |r| <= ln2/128: Taylor to r^6, truncation below 1e-17
+    // relative.
+    inline double expm1Small (double r)
+    {
+        return r * (1.0 + r * (1.0 / 2.0 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0 + r * (1.0 / 720.0))))));
+    }
+
+    // e^x for -700 < x < 700 as s (1 + p): x = k ln2/64 + r, |r| <= ln2/128,
+    // s = 2^(k/64) from the table and the exponent bits, p = e^r - 1.
+    inline double exp (double x)
+    {
+        const double shifted = x * sixtyFourOverLn2 + roundingShifter;
+        const auto k = static_cast<std::int32_t> (static_cast<std::uint32_t> (bitsOf (shifted)));
+        const double kd = shifted - roundingShifter;
+        const double r = (x - kd * ln2Over64Hi) - kd * ln2Over64Lo;
+        const int j = k & 63;
+        const double s = fromBits (bitsOf (tables.powerOfTwo[j]) + (static_cast<std::uint64_t> (static_cast<std::int64_t> ((k - j) / 64)) << 52));
+        return s + s * expm1Small (r);
+    }
+
+    // ln q for a positive normal q: q = 2^e m with m in [1, 2); m lies in
+    // slice j of width 1/128 around c; ln m = ln c + ln(1 + r) with
+    // r = (m - c)/c, |r| <= 1/257 (m - c is exact); the series to r^6
+    // leaves under 1e-18.
+    inline double log (double q)
+    {
+        const std::uint64_t bits = bitsOf (q);
+        const int e = static_cast<int> (bits >> 52) - 1023;
+        const int j = static_cast<int> ((bits >> 45) & 127);
+        const double m = fromBits ((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
+        const double r = (m - tables.logCentre[j]) * tables.logInverse[j];
+        const double series = r * (1.0 + r * (-1.0 / 2.0 + r * (1.0 / 3.0 + r * (-1.0 / 4.0 + r * (1.0 / 5.0 + r * (-1.0 / 6.0))))));
+        const double ed = static_cast<double> (e);
+        return ed * ln2Hi + (ed * ln2Lo + (tables.logValue[j] + series));
+    }
+
+    // values[i] = ln(values[i]) * scale for positive normal values, two
+    // at a time where SSE2 is there; every value goes through exactly
+    // the operations of log() above, in the same order, so a value's
+    // result does not depend on its neighbour.
+    inline void logTimes (double* values, int n, double scale)
+    {
+        int i = 0;
+#if ZEVO_CORE_SSE2
+        const __m128d twoTo52 = _mm_set1_pd (4503599627370496.0);
+        const __m128d twoTo52PlusBias = _mm_set1_pd (4503599627370496.0 + 1023.0);
+        const __m128i mantissa = _mm_set1_epi64x (0x000fffffffffffffll);
+        const __m128i one = _mm_set1_epi64x (0x3ff0000000000000ll);
+        for (; i + 1 < n; i += 2)
+        {
+            const __m128i bits = _mm_castpd_si128 (_mm_loadu_pd (values + i));
+            // The biased exponent as a double: 2^52 + e + 1023 - (2^52 + 1023).
+            const __m128d ed = _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (_mm_srli_epi64 (bits, 52), _mm_castpd_si128 (twoTo52))),
+                                           twoTo52PlusBias);
+            const __m128i slice = _mm_srli_epi64 (bits, 45);
+            const int j0 = _mm_cvtsi128_si32 (slice) & 127;
+            const int j1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (slice, _MM_SHUFFLE (3, 2, 3, 2))) & 127;
+            const __m128d m = _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (bits, mantissa), one));
+            const __m128d r = _mm_mul_pd (_mm_sub_pd (m, _mm_set_pd (tables.logCentre[j1], tables.logCentre[j0])),
+                                          _mm_set_pd (tables.logInverse[j1], tables.logInverse[j0]));
+            __m128d series = _mm_set1_pd (-1.0 / 6.0);
+            series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0 / 5.0));
+            series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (-1.0 / 4.0));
+            series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0 / 3.0));
+            series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (-1.0 / 2.0));
+            series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0));
+            series = _mm_mul_pd (r, series);
+            const __m128d sum = _mm_add_pd (_mm_mul_pd (ed, _mm_set1_pd (ln2Hi)),
+                                            _mm_add_pd (_mm_mul_pd (ed, _mm_set1_pd (ln2Lo)),
+                                                        _mm_add_pd (_mm_set_pd (tables.logValue[j1], tables.logValue[j0]), series)));
+            _mm_storeu_pd (values + i, _mm_mul_pd (sum, _mm_set1_pd (scale)));
+        }
+#endif
+        for (; i < n; ++i)
+            values[i] = log (values[i]) * scale;
+    }
+
+    // The centred shaper tanh(b + d) - tanh(b), written so that small
+    // signals keep their full relative accuracy: with t = tanh(d),
+    // tanh(b + d) - tanh(b) = t (1 - tanh(b)^2) / (1 + t tanh(b)), and with
+    // E = e^(2|d|) - 1, t = sign(d) E / (E + 2). Beyond |d| = 20, tanh is 1
+    // in double precision, so 2|d| is limited to 40. scale is
+    // 1 - tanh(b)^2 already multiplied by the output normalisation.
+    // Both channels at once; the right lane is ignored in mono.
+    struct ShaperPair
+    {
+        double left, right;
+    };
+
+#if ZEVO_CORE_SSE2
+    inline ShaperPair centredTanh (double dLeft, double dRight, double centre, double scale)
+    {
+        const __m128d d = _mm_set_pd (dRight, dLeft);
+        const __m128d signBit = _mm_set1_pd (-0.0);
+        const __m128d sign = _mm_and_pd (d, signBit);
+        const __m128d magnitude = _mm_andnot_pd (signBit, d);
+        const __m128d t = _mm_min_pd (_mm_add_pd (magnitude, magnitude), _mm_set1_pd (40.0));
+
+        // e^t - 1 = (s - 1) + s (e^r - 1), t = k ln2/64 + r, s = 2^(k/64).
+        // t >= 0, so k >= 0 and the exponent is added without a sign.
+        const __m128d shifted = _mm_add_pd (_mm_mul_pd (t, _mm_set1_pd (sixtyFourOverLn2)), _mm_set1_pd (roundingShifter));
+        const __m128i k = _mm_and_si128 (_mm_castpd_si128 (shifted), _mm_set1_epi64x (0xffffffff));
+        const __m128d kd = _mm_sub_pd (shifted, _mm_set1_pd (roundingShifter));
+        const __m128d r = _mm_sub_pd (_mm_sub_pd (t, _mm_mul_pd (kd, _mm_set1_pd (ln2Over64Hi))),
+                                      _mm_mul_pd (kd, _mm_set1_pd (ln2Over64Lo)));
+        const int j0 = _mm_cvtsi128_si32 (k) & 63;
+        const int j1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, _MM_SHUFFLE (3, 2, 3, 2))) & 63;
+        const __m128i exponent = _mm_slli_epi64 (_mm_srli_epi64 (k, 6), 52);
+        const __m128d s = _mm_castsi128_pd (_mm_add_epi64 (
+            _mm_castpd_si128 (_mm_set_pd (tables.powerOfTwo[j1], tables.powerOfTwo[j0])), exponent));
+
+        __m128d p = _mm_set1_pd (1.0 / 720.0);
+        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 120.0));
+        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 24.0));
+        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 6.0));
+        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 2.0));
+        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0));
+        p = _mm_mul_pd (p, r);
+        const __m128d one = _mm_set1_pd (1.0);
+        const __m128d E = _mm_add_pd (_mm_sub_pd (s, one), _mm_mul_pd (s, p));
+
+        const __m128d signedCentre = _mm_xor_pd (_mm_set1_pd (centre), sign);
+        const __m128d denominator = _mm_add_pd (_mm_add_pd (E, _mm_set1_pd (2.0)), _mm_mul_pd (signedCentre, E));
+        const __m128d result = _mm_xor_pd (_mm_div_pd (_mm_mul_pd (E, _mm_set1_pd (scale)), denominator), sign);
+
+        ShaperPair out;
+        _mm_storel_pd (&out.left, result);
+        _mm_storeh_pd (&out.right, result);
+        return out;
+    }
+#else
+    inline double expm1NonNegative (double t)
+    {
+        const double shifted = t * sixtyFourOverLn2 + roundingShifter;
+        const auto k = static_cast<std::uint32_t> (bitsOf (shifted));
+        const double kd = shifted - roundingShifter;
+        const double r = (t - kd * ln2Over64Hi) - kd * ln2Over64Lo;
+        const double s = fromBits (bitsOf (tables.powerOfTwo[k & 63]) + (static_cast<std::uint64_t> (k >> 6) << 52));
+        return (s - 1.0) + s * expm1Small (r);
+    }
+
+    inline double centredTanh (double d, double centre, double scale)
+    {
+        const double E = expm1NonNegative (std::min (std::abs (d) + std::abs (d), 40.0));
+        const double s = E * scale / ((E + 2.0) + std::copysign (centre, d) * E);
+        return std::copysign (1.0, d) * s;
+    }
+
+    inline ShaperPair centredTanh (double dLeft, double dRight, double centre, double scale)
+    {
+        return { centredTanh (dLeft, centre, scale), centredTanh (dRight, centre, scale) };
+    }
+#endif
+}
