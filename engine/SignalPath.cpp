@@ -41,14 +41,27 @@ namespace
                         samples[i] = 0.0f;
         }
     }
+}
 
-    // A parameter that reads as NaN (a hostile automation value) falls back to
-    // the value the parameter would take as its default, so one bad value can
-    // never poison the compressor's running state.
-    float finiteOr (float value, float fallback)
-    {
-        return std::isfinite (value) ? value : fallback;
-    }
+float VodeZeroAudioProcessor::ParameterReading::read() const noexcept
+{
+    const auto v = value->load();
+    return std::isfinite (v) ? v : fallback;
+}
+
+int VodeZeroAudioProcessor::beginBlock (juce::AudioBuffer<float>& buffer)
+{
+    const auto numInputs = getTotalNumInputChannels();
+    const auto numOutputs = getTotalNumOutputChannels();
+    for (auto c = numInputs; c < numOutputs; ++c)
+        buffer.clear (c, 0, buffer.getNumSamples());
+
+    const auto n = juce::jmin (numOutputs, buffer.getNumChannels());
+    if (n == 0 || buffer.getNumSamples() == 0 || oversampler == nullptr)
+        return 0;
+
+    replaceNonFiniteSamples (buffer, n, buffer.getNumSamples());
+    return n;
 }
 
 void VodeZeroAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -84,30 +97,24 @@ void VodeZeroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const auto numInputs = getTotalNumInputChannels();
-    const auto numOutputs = getTotalNumOutputChannels();
-    for (auto c = numInputs; c < numOutputs; ++c)
-        buffer.clear (c, 0, buffer.getNumSamples());
-
-    const auto n = juce::jmin (numOutputs, buffer.getNumChannels());
-    const auto ns = buffer.getNumSamples();
-    if (n == 0 || ns == 0 || oversampler == nullptr)
+    const auto n = beginBlock (buffer);
+    if (n == 0)
         return;
 
-    replaceNonFiniteSamples (buffer, n, ns);
+    const auto ns = buffer.getNumSamples();
     bypassDelay.remember (buffer, n);
 
-    core.setBlockSettings (finiteOr (parameterValues.input->load(), 28.0f),
-                           finiteOr (parameterValues.output->load(), 0.0f),
-                           finiteOr (parameterValues.attack->load(), 450.0f),
-                           finiteOr (parameterValues.release->load(), 450.0f),
-                           finiteOr (parameterValues.ratio->load(), 0.0f),
-                           parameterValues.trim->load() > 0.5f);
+    core.setBlockSettings (parameterValues.input.read(),
+                           parameterValues.output.read(),
+                           parameterValues.attack.read(),
+                           parameterValues.release.read(),
+                           parameterValues.ratio.read(),
+                           parameterValues.trim.read() > 0.5f);
 
     // "active" off crossfades to the dry signal; the compressor keeps running
     // so its gain reduction and program memory are ready when it comes back.
-    const auto wet = parameterValues.active->load() > 0.5f
-                         ? juce::jlimit (0.0f, 1.0f, finiteOr (parameterValues.mix->load(), 1.0f))
+    const auto wet = parameterValues.active.read() > 0.5f
+                         ? juce::jlimit (0.0f, 1.0f, parameterValues.mix.read())
                          : 0.0f;
     dryWetMixer.setWetMixProportion (wet);
 
@@ -143,17 +150,8 @@ void VodeZeroAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
     // signal, so switching bypass never shifts the track against others.
     juce::ScopedNoDenormals noDenormals;
 
-    const auto numInputs = getTotalNumInputChannels();
-    const auto numOutputs = getTotalNumOutputChannels();
-    for (auto c = numInputs; c < numOutputs; ++c)
-        buffer.clear (c, 0, buffer.getNumSamples());
-
-    const auto n = juce::jmin (numOutputs, buffer.getNumChannels());
-    if (n == 0 || buffer.getNumSamples() == 0 || oversampler == nullptr)
-        return;
-
-    replaceNonFiniteSamples (buffer, n, buffer.getNumSamples());
-    bypassDelay.process (buffer, n);
+    if (const auto n = beginBlock (buffer); n > 0)
+        bypassDelay.process (buffer, n);
 }
 
 void VodeZeroAudioProcessor::publishMeters (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)

@@ -17,15 +17,23 @@ VodeZeroAudioProcessor::VodeZeroAudioProcessor()
 
 VodeZeroAudioProcessor::~VodeZeroAudioProcessor() = default;
 
+VodeZeroAudioProcessor::ParameterReading::ParameterReading (juce::AudioProcessorValueTreeState& state, const char* id)
+    : value (state.getRawParameterValue (id)),
+      // Read while the processor is being built, when every parameter still
+      // holds its default exactly.
+      fallback (value->load())
+{
+}
+
 VodeZeroAudioProcessor::ParameterValues::ParameterValues (juce::AudioProcessorValueTreeState& state)
-    : input (state.getRawParameterValue (ParameterIds::input)),
-      output (state.getRawParameterValue (ParameterIds::output)),
-      attack (state.getRawParameterValue (ParameterIds::attack)),
-      release (state.getRawParameterValue (ParameterIds::release)),
-      ratio (state.getRawParameterValue (ParameterIds::ratio)),
-      mix (state.getRawParameterValue (ParameterIds::mix)),
-      trim (state.getRawParameterValue (ParameterIds::trim)),
-      active (state.getRawParameterValue (ParameterIds::active))
+    : input (state, ParameterIds::input),
+      output (state, ParameterIds::output),
+      attack (state, ParameterIds::attack),
+      release (state, ParameterIds::release),
+      ratio (state, ParameterIds::ratio),
+      mix (state, ParameterIds::mix),
+      trim (state, ParameterIds::trim),
+      active (state, ParameterIds::active)
 {
 }
 

@@ -56,21 +56,31 @@ public:
     std::atomic<float> outputLevelMeter { 0.0f };
 
 private:
-    // The parameters' atomic plain values, looked up once here so the audio
-    // thread never searches by ID (a lookup builds a string, which allocates).
+    // One parameter's atomic plain value, looked up once at construction so
+    // the audio thread never searches by ID (a lookup builds a string, which
+    // allocates). A value that reads as NaN or infinite (a hostile automation
+    // value) reads as the parameter's default instead, so one bad value can
+    // never poison the compressor's running state.
+    struct ParameterReading
+    {
+        ParameterReading (juce::AudioProcessorValueTreeState&, const char* id);
+        float read() const noexcept;
+
+        std::atomic<float>* value;
+        float fallback;
+    };
+
     struct ParameterValues
     {
         explicit ParameterValues (juce::AudioProcessorValueTreeState&);
-        std::atomic<float>* input;
-        std::atomic<float>* output;
-        std::atomic<float>* attack;
-        std::atomic<float>* release;
-        std::atomic<float>* ratio;
-        std::atomic<float>* mix;
-        std::atomic<float>* trim;
-        std::atomic<float>* active;
+        ParameterReading input, output, attack, release, ratio, mix, trim, active;
     };
 
+    // Clears the outputs that have no input, replaces non-finite input
+    // samples with silence and returns how many channels to process: 0 when
+    // the block is to be left alone (nothing prepared yet, no channels, no
+    // samples).
+    int beginBlock (juce::AudioBuffer<float>&);
     void publishMeters (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
 
     CompressorCore core;

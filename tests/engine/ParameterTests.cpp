@@ -63,7 +63,9 @@ TEST (Parameters, HostSeesTheEightInOrderWithTheirRangesAndDefaults)
         EXPECT_FLOAT_EQ (range.skew, row.skew);
         EXPECT_FALSE (range.symmetricSkew);
         if (std::string (row.id) != "trim" && std::string (row.id) != "active")
+        {
             EXPECT_FLOAT_EQ (range.interval, row.step);
+        }
 
         EXPECT_NEAR (p->getDefaultValue(), row.normalisedDefault, 1e-5);
         EXPECT_NEAR (p->getValue(), row.normalisedDefault, 1e-5);

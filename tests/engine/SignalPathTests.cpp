@@ -185,6 +185,27 @@ TEST (SignalPath, NonFiniteInputIsHeardAsSilenceAndLeavesNoTrace)
             ASSERT_EQ (fromHostile.getSample (c, i), fromZeroed.getSample (c, i)) << "channel " << c << " sample " << i;
 }
 
+TEST (SignalPath, NonFiniteParameterValuesReadAsTheirDefaults)
+{
+    const auto input = testSignal (2, 9600);
+
+    VodeZeroAudioProcessor withDefaults;
+    withDefaults.prepareToPlay (48000.0, 512);
+    const auto expected = render (withDefaults, input, 512);
+
+    VodeZeroAudioProcessor poisoned;
+    poisoned.prepareToPlay (48000.0, 512);
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
+    int k = 0;
+    for (auto* id : { "input", "output", "attack", "release", "ratio", "mix" })
+        poisoned.valueTreeState.getRawParameterValue (id)->store (bad[k++ % 2]);
+    const auto actual = render (poisoned, input, 512);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << " sample " << i;
+}
+
 TEST (SignalPath, UnpreparedOrEmptyBlocksLeaveAudioAndMetersAlone)
 {
     VodeZeroAudioProcessor processor;
