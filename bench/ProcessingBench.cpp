@@ -2,7 +2,7 @@
 // whole processBlock, and the framework floor (the same oversampler and
 // dry/wet mixer round trip with the core replaced by nothing). At the end it
 // prints plug-in / floor for every rate and block size.
-#include "engine/VodeZeroAudioProcessor.h"
+#include "bench/Workloads.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,86 +10,19 @@
 
 namespace
 {
-    juce::AudioBuffer<float> programme (int blockSize)
+    // Runs one workload per benchmark case; items are host frames, so
+    // 1e9 / items_per_second is ns per stereo frame.
+    void measure (benchmark::State& state, const char* what)
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::Random random (7);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (c, i, 0.6f * std::sin (0.03f * (float) i + (float) c) + 0.05f * (random.nextFloat() - 0.5f));
-        return buffer;
-    }
-
-    void coreAlone (benchmark::State& state)
-    {
-        const auto rate = (double) state.range (0);
-        const auto blockSize = (int) state.range (1);
-        CompressorCore core;
-        core.setBlockSettings (34.0f, 0.0f, 450.0f, 450.0f, 0.0f, true);
-        core.prepare (rate);
-        const auto input = programme (2 * blockSize);
-        auto work = input;
-
+        auto workload = bench::makeWorkload (what, (double) state.range (0), (int) state.range (1));
         for (auto _ : state)
-        {
-            work.makeCopyOf (input, true);
-            core.setBlockSettings (34.0f, 0.0f, 450.0f, 450.0f, 0.0f, true);
-            core.processStereo (work.getWritePointer (0), work.getWritePointer (1), 2 * blockSize);
-            core.endChunk();
-            benchmark::DoNotOptimize (work.getReadPointer (0));
-        }
-        state.SetItemsProcessed (state.iterations() * blockSize);
+            benchmark::DoNotOptimize (workload->processOneBlock());
+        state.SetItemsProcessed (state.iterations() * state.range (1));
     }
 
-    void wholePlugin (benchmark::State& state)
-    {
-        const auto rate = (double) state.range (0);
-        const auto blockSize = (int) state.range (1);
-        VodeZeroAudioProcessor processor;
-        auto* input = processor.valueTreeState.getParameter ("input");
-        input->setValueNotifyingHost (input->convertTo0to1 (34.0f));
-        processor.prepareToPlay (rate, blockSize);
-        const auto signal = programme (blockSize);
-        auto work = signal;
-        juce::MidiBuffer midi;
-
-        for (auto _ : state)
-        {
-            work.makeCopyOf (signal, true);
-            processor.processBlock (work, midi);
-            benchmark::DoNotOptimize (work.getReadPointer (0));
-        }
-        state.SetItemsProcessed (state.iterations() * blockSize);
-    }
-
-    void frameworkFloor (benchmark::State& state)
-    {
-        const auto rate = (double) state.range (0);
-        const auto blockSize = (int) state.range (1);
-        juce::dsp::Oversampling<float> oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-        oversampler.initProcessing ((size_t) blockSize);
-        juce::dsp::DryWetMixer<float> mixer (256);
-        mixer.prepare ({ rate, (juce::uint32) blockSize, 2 });
-        mixer.setWetLatency (oversampler.getLatencyInSamples());
-        mixer.reset();
-        const auto signal = programme (blockSize);
-        auto work = signal;
-
-        for (auto _ : state)
-        {
-            juce::ScopedNoDenormals noDenormals;
-            work.makeCopyOf (signal, true);
-            mixer.setWetMixProportion (1.0f);
-            juce::dsp::AudioBlock<float> block (work);
-            mixer.pushDrySamples (block);
-            auto up = oversampler.processSamplesUp (block);
-            benchmark::DoNotOptimize (up.getChannelPointer (0));
-            oversampler.processSamplesDown (block);
-            mixer.mixWetSamples (block);
-            benchmark::DoNotOptimize (work.getReadPointer (0));
-        }
-        state.SetItemsProcessed (state.iterations() * blockSize);
-    }
+    void coreAlone (benchmark::State& state) { measure (state, "core"); }
+    void wholePlugin (benchmark::State& state) { measure (state, "plugin"); }
+    void frameworkFloor (benchmark::State& state) { measure (state, "floor"); }
 
     void rateAndBlockSizes (benchmark::internal::Benchmark* b)
     {
