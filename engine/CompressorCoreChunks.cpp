@@ -102,11 +102,13 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
     // The loop runs in two passes over slices of the chunk. The detector
     // (pass 1) does not depend on the gain computer, and done ahead it keeps
     // the computer's sample-to-sample chain (pass 2) from waiting for it. The
-    // shapers and DC blockers do depend on it; they run in pass 2 one sample
-    // behind, where they fill the time the chain leaves free. Every sample
+    // shapers and DC blockers do depend on it; they run in pass 2 two samples
+    // behind, where they fill the time the chain leaves free (run as a pass
+    // of their own they made the core slower, though they took fewer
+    // instructions). Every sample
     // still goes through processSample's steps in their order.
     constexpr int sliceLength = 128;
-    double gainedL[sliceLength], gainedR[sliceLength], detector[sliceLength], gainChange[sliceLength];
+    double gainedL[sliceLength], gainedR[sliceLength], detector[sliceLength], gainChange[sliceLength], linear[sliceLength];
     bool quiet[sliceLength];
 
     for (int sliceStart = 0; sliceStart < numSamples; sliceStart += sliceLength)
@@ -134,18 +136,18 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
         }
         fastmath::logTimes (detector, n, dbPerNeper);  // unused where quiet, but harmless
 
-        // Steps 1 (output gain), 11, 12 and 13 for sample j of the slice,
-        // once its gain change is known.
-        const auto shapeSample = [&] (int j)
+        // Step 11 for one gain change: linear gain 10^(gain/20) as
+        // exp(gain ln10/20). Our exp gives exactly 1 for a gain change of
+        // (+/-) 0; below -700 nepers (-6000 dB) the library takes over.
+        const auto nepersOf = [] (double gain) { return gain * 0.11512925464970229; };
+        const auto linearGain = [] (double nepers) { return nepers > -700.0 ? fastmath::exp (nepers) : std::exp (nepers); };
+
+        // Steps 1 (output gain), 12 and 13 for sample j of the slice, with
+        // its linear gain g.
+        const auto shapeSample = [&] (int j, double g)
         {
             // 1. Output gain glide.
             outGain = outGain * c + oneMinusC * outputGainTarget;
-
-            // 11. Linear gain; exp(0) is exactly 1, and below -700 nepers
-            //     (-6000 dB) the library takes over.
-            const double gain = gainChange[j];
-            const double gainNepers = gain * 0.11512925464970229;
-            const double g = gain == 0.0 ? 1.0 : (gainNepers > -700.0 ? fastmath::exp (gainNepers) : std::exp (gainNepers));
 
             // 12.-13. Shaper, DC blocker, output gain. z is formed exactly as
             //         in processSample; z - bias is what the tanh stage adds
@@ -168,7 +170,27 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
             }
         };
 
-        // Pass 2: steps 5 to 14, with the shaper one sample behind.
+        // Step 11 for samples j and j + 1: both gains' exps in one call (two
+        // SSE2 lanes), which gives each the same bits as its own exp would.
+        // Only when either is below -700 nepers do they go one by one.
+        const auto linearGainPair = [&] (int j)
+        {
+            const double nepers0 = nepersOf (gainChange[j]);
+            const double nepers1 = nepersOf (gainChange[j + 1]);
+            if (nepers0 > -700.0 && nepers1 > -700.0)
+            {
+                const auto g = fastmath::expPair (nepers0, nepers1);
+                linear[j] = g.first;
+                linear[j + 1] = g.second;
+            }
+            else
+            {
+                linear[j] = linearGain (nepers0);
+                linear[j + 1] = linearGain (nepers1);
+            }
+        };
+
+        // Pass 2: steps 5 to 14, with the output stage running behind.
         for (int i = 0; i < n; ++i)
         {
             // 5. Effective threshold.
@@ -301,14 +323,24 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
             // 14. Meter peak.
             peakReduction = std::max (peakReduction, static_cast<float> (-G));
 
-            // The previous sample's shaper runs here, one sample behind the
-            // gain computer: it depends on that sample's G, long known, and
-            // not on this one's, so both proceed side by side.
+            // The output stage runs here, two samples behind the gain
+            // computer: it depends on those samples' G, long known, and not
+            // on this one's, so both proceed side by side. The linear gains
+            // are made in pairs, at every odd i for i - 1 and i, so the
+            // exp for sample i - 2 is always ready.
             gainChange[i] = G;
-            if (i > 0)
-                shapeSample (i - 1);
+            if ((i & 1) != 0)
+                linearGainPair (i - 1);
+            if (i >= 2)
+                shapeSample (i - 2, linear[i - 2]);
         }
-        shapeSample (n - 1);
+
+        // What the loop left: the last two samples, the last of them without
+        // its linear gain when the slice has odd length.
+        if ((n & 1) != 0)
+            linear[n - 1] = linearGain (nepersOf (gainChange[n - 1]));
+        for (int j = std::max (n - 2, 0); j < n; ++j)
+            shapeSample (j, linear[j]);
     }
 
     inputGain = inGain;

@@ -86,6 +86,52 @@ namespace fastmath
         return s + s * expm1Small (r);
     }
 
+    // e^a and e^b for -700 < a, b < 700, two at a time where SSE2 is there.
+    // Each lane goes through exactly the operations of exp() above, in the
+    // same order, so the results are exp(a) and exp(b) bit for bit.
+    struct ExpPair
+    {
+        double first, second;
+    };
+
+    inline ExpPair expPair (double a, double b)
+    {
+#if ZEVO_CORE_SSE2
+        const __m128d x = _mm_set_pd (b, a);
+        const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (sixtyFourOverLn2)), _mm_set1_pd (roundingShifter));
+        const __m128i kBits = _mm_castpd_si128 (shifted);
+        const __m128d kd = _mm_sub_pd (shifted, _mm_set1_pd (roundingShifter));
+        const __m128d r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (kd, _mm_set1_pd (ln2Over64Hi))),
+                                      _mm_mul_pd (kd, _mm_set1_pd (ln2Over64Lo)));
+        const int j0 = _mm_cvtsi128_si32 (kBits) & 63;
+        const int j1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (kBits, _MM_SHUFFLE (3, 2, 3, 2))) & 63;
+        // The low 32 bits of shifted hold k in two's complement. Only the low
+        // 12 bits of (k - j) / 64 = k >> 6 survive the shift to the exponent
+        // field, and those are bits 6 to 17 of shifted, so a 64-bit logical
+        // shift gives the same exponent bits as the scalar signed one.
+        const __m128i exponent = _mm_slli_epi64 (_mm_srli_epi64 (kBits, 6), 52);
+        const __m128d s = _mm_castsi128_pd (_mm_add_epi64 (
+            _mm_castpd_si128 (_mm_set_pd (tables.powerOfTwo[j1], tables.powerOfTwo[j0])), exponent));
+
+        // expm1Small (r), term for term.
+        __m128d p = _mm_set1_pd (1.0 / 720.0);
+        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 120.0));
+        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 24.0));
+        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 6.0));
+        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 2.0));
+        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0));
+        p = _mm_mul_pd (r, p);
+        const __m128d result = _mm_add_pd (s, _mm_mul_pd (s, p));
+
+        ExpPair out;
+        _mm_storel_pd (&out.first, result);
+        _mm_storeh_pd (&out.second, result);
+        return out;
+#else
+        return { exp (a), exp (b) };
+#endif
+    }
+
     // ln q for a positive normal q: q = 2^e m with m in [1, 2); m lies in
     // slice j of width 1/128 around c; ln m = ln c + ln(1 + r) with
     // r = (m - c)/c, |r| <= 1/257 (m - c is exact); the series to r^6
