@@ -97,6 +97,14 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
     double G = gainReductionDb, H = programMemory;
     int counter = releaseUpdateCounter;
     DcBlockState dcL = dcBlock[0], dcR = dcBlock[1];
+#if ZEVO_CORE_SSE2
+    // The DC blockers' memories, left low, and the shaper's constants.
+    __m128d lastShaped = _mm_set_pd (dcR.lastShaped, dcL.lastShaped);
+    __m128d lastOutput = _mm_set_pd (dcR.lastOutput, dcL.lastOutput);
+    const __m128d dcCoeff = _mm_set1_pd (dcBlockCoeff);
+    const __m128d drive = _mm_set1_pd (shaperDrive);
+    const __m128d bias = _mm_set1_pd (shaperBias);
+#endif
     float peakReduction = blockPeakGainReductionDb;
 
     // The loop runs in two passes over slices of the chunk. The detector
@@ -105,8 +113,8 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
     // shapers and DC blockers do depend on it; they run in pass 2 two samples
     // behind, where they fill the time the chain leaves free (run as a pass
     // of their own they made the core slower, though they took fewer
-    // instructions). Every sample
-    // still goes through processSample's steps in their order.
+    // instructions). Every sample still goes through processSample's steps
+    // in their order.
     constexpr int sliceLength = 128;
     double gainedL[sliceLength], gainedR[sliceLength], detector[sliceLength], gainChange[sliceLength], linear[sliceLength];
     bool quiet[sliceLength];
@@ -152,6 +160,22 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
             // 12.-13. Shaper, DC blocker, output gain. z is formed exactly as
             //         in processSample; z - bias is what the tanh stage adds
             //         to its bias point.
+#if ZEVO_CORE_SSE2
+            // Both channels side by side in one register (left low), each
+            // lane with exactly the scalar operations below. In mono the
+            // right lane repeats the left and is dropped.
+            const __m128d x = _mm_set_pd (gainedR[j], gainedL[j]);
+            const __m128d z = _mm_add_pd (_mm_mul_pd (_mm_mul_pd (_mm_set1_pd (g), x), drive), bias);
+            const __m128d shaped = fastmath::centredTanh (_mm_sub_pd (z, bias), shaperCentre, shaperScale);
+            const __m128d y = _mm_add_pd (_mm_mul_pd (lastOutput, dcCoeff), _mm_sub_pd (shaped, lastShaped));
+            lastShaped = shaped;
+            lastOutput = y;
+            // cvtpd2ps rounds to nearest like the conversion to float.
+            const __m128 out = _mm_cvtpd_ps (_mm_mul_pd (y, _mm_set1_pd (outGain)));
+            sliceL[j] = _mm_cvtss_f32 (out);
+            if (stereo)
+                sliceR[j] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+#else
             const double zL = g * gainedL[j] * shaperDrive + shaperBias;
             const double zR = g * gainedR[j] * shaperDrive + shaperBias;
             const auto shaped = fastmath::centredTanh (zL - shaperBias, zR - shaperBias, shaperCentre, shaperScale);
@@ -168,6 +192,7 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
                 dcR.lastOutput = yR;
                 sliceR[j] = static_cast<float> (yR * outGain);
             }
+#endif
         };
 
         // Step 11 for samples j and j + 1: both gains' exps in one call (two
@@ -343,6 +368,12 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
             shapeSample (j, linear[j]);
     }
 
+#if ZEVO_CORE_SSE2
+    _mm_storel_pd (&dcL.lastShaped, lastShaped);
+    _mm_storeh_pd (&dcR.lastShaped, lastShaped);
+    _mm_storel_pd (&dcL.lastOutput, lastOutput);
+    _mm_storeh_pd (&dcR.lastOutput, lastOutput);
+#endif
     inputGain = inGain;
     outputGain = outGain;
     gainReductionDb = G;

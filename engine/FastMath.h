@@ -202,9 +202,10 @@ namespace fastmath
     };
 
 #if ZEVO_CORE_SSE2
-    inline ShaperPair centredTanh (double dLeft, double dRight, double centre, double scale)
+    // Both channels in the lanes of d (left low); the chunk loop keeps the
+    // channels in one register through the shaper and the DC blocker.
+    inline __m128d centredTanh (__m128d d, double centre, double scale)
     {
-        const __m128d d = _mm_set_pd (dRight, dLeft);
         const __m128d signBit = _mm_set1_pd (-0.0);
         const __m128d sign = _mm_and_pd (d, signBit);
         const __m128d magnitude = _mm_andnot_pd (signBit, d);
@@ -235,8 +236,12 @@ namespace fastmath
 
         const __m128d signedCentre = _mm_xor_pd (_mm_set1_pd (centre), sign);
         const __m128d denominator = _mm_add_pd (_mm_add_pd (E, _mm_set1_pd (2.0)), _mm_mul_pd (signedCentre, E));
-        const __m128d result = _mm_xor_pd (_mm_div_pd (_mm_mul_pd (E, _mm_set1_pd (scale)), denominator), sign);
+        return _mm_xor_pd (_mm_div_pd (_mm_mul_pd (E, _mm_set1_pd (scale)), denominator), sign);
+    }
 
+    inline ShaperPair centredTanh (double dLeft, double dRight, double centre, double scale)
+    {
+        const __m128d result = centredTanh (_mm_set_pd (dRight, dLeft), centre, scale);
         ShaperPair out;
         _mm_storel_pd (&out.left, result);
         _mm_storeh_pd (&out.right, result);
