@@ -127,8 +127,45 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
 
         // Pass 1: steps 1 (input gain), 2 (input gain applied), 3 (linked
         // peak) and 4 (detector level, unless it provably cannot matter).
-        for (int i = 0; i < n; ++i)
+        int detected = 0;
+#if ZEVO_CORE_SSE2
+        // Two samples at a time, each lane with the operations of the scalar
+        // loop below. Only the input gain's glide stays scalar: each value
+        // depends on the one before.
+        const __m128d signBit = _mm_set1_pd (-0.0);
+        const __m128d quietBelow = _mm_set1_pd (quietPeak);
+        const __m128d detectorFloor = _mm_set1_pd (0.000001);
+        const auto loadFinite = [] (const float* samples)
         {
+            // x - x is 0 for a finite x and NaN for an infinity or a NaN,
+            // so the mask keeps exactly the finite samples (and -0 as -0).
+            const __m128 x = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (samples)));
+            const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps());
+            return _mm_cvtps_pd (_mm_and_ps (x, finite));
+        };
+        for (; detected + 1 < n; detected += 2)
+        {
+            const int i = detected;
+            const double gain0 = inGain * c + oneMinusC * inputGainTarget;
+            inGain = gain0 * c + oneMinusC * inputGainTarget;
+            const __m128d gains = _mm_set_pd (inGain, gain0);
+
+            const __m128d xL = _mm_mul_pd (loadFinite (sliceL + i), gains);
+            const __m128d xR = stereo ? _mm_mul_pd (loadFinite (sliceR + i), gains) : xL;
+            // maxpd (a, b) is a > b ? a : b, as in the scalar loop.
+            const __m128d peak = _mm_max_pd (_mm_andnot_pd (signBit, xR), _mm_andnot_pd (signBit, xL));
+
+            _mm_storeu_pd (gainedL + i, xL);
+            _mm_storeu_pd (gainedR + i, xR);
+            const int quietMask = _mm_movemask_pd (_mm_cmplt_pd (peak, quietBelow));
+            quiet[i] = (quietMask & 1) != 0;
+            quiet[i + 1] = (quietMask & 2) != 0;
+            _mm_storeu_pd (detector + i, _mm_add_pd (peak, detectorFloor));
+        }
+#endif
+        for (; detected < n; ++detected)
+        {
+            const int i = detected;
             inGain = inGain * c + oneMinusC * inputGainTarget;
 
             const double xL = static_cast<double> (corestep::finiteOrSilence (sliceL[i])) * inGain;
