@@ -106,6 +106,10 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
     const __m128d bias = _mm_set1_pd (shaperBias);
 #endif
     float peakReduction = blockPeakGainReductionDb;
+    // Step 14 keeps the largest float(-G). Rounding to float never reverses
+    // an order, so that is float(-lowestG) for the lowest G of the chunk,
+    // converted once at its end instead of on every sample.
+    double lowestG = 0.0;
 
     // The loop runs in two passes over slices of the chunk. The detector
     // (pass 1) does not depend on the gain computer, and done ahead it keeps
@@ -382,8 +386,8 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
                 releaseLipschitz = lipschitz (releaseSlopeWeight);
             }
 
-            // 14. Meter peak.
-            peakReduction = std::max (peakReduction, static_cast<float> (-G));
+            // 14. Meter peak (see lowestG).
+            lowestG = std::min (lowestG, G);
 
             // The output stage runs here, two samples behind the gain
             // computer: it depends on those samples' G, long known, and not
@@ -419,7 +423,7 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
     dcBlock[0] = dcL;
     if (stereo)
         dcBlock[1] = dcR;
-    blockPeakGainReductionDb = peakReduction;
+    blockPeakGainReductionDb = std::max (peakReduction, static_cast<float> (-lowestG));
 }
 
 void CompressorCore::processStereo (float* left, float* right, int numSamples)
