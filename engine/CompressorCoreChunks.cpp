@@ -130,7 +130,7 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
         float* const sliceR = stereo ? right + sliceStart : nullptr;
 
         // Pass 1: steps 1 (input gain), 2 (input gain applied), 3 (linked
-        // peak) and 4 (detector level, unless it provably cannot matter).
+        // peak) and 4 (detector level; unused where quiet, but harmless).
         int detected = 0;
 #if ZEVO_CORE_SSE2
         // Two samples at a time, each lane with the operations of the scalar
@@ -139,6 +139,7 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
         const __m128d signBit = _mm_set1_pd (-0.0);
         const __m128d quietBelow = _mm_set1_pd (quietPeak);
         const __m128d detectorFloor = _mm_set1_pd (0.000001);
+        const __m128d decibelsPerNeper = _mm_set1_pd (dbPerNeper);
         const auto loadFinite = [] (const float* samples)
         {
             // x - x is 0 for a finite x and NaN for an infinity or a NaN,
@@ -164,7 +165,7 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
             const int quietMask = _mm_movemask_pd (_mm_cmplt_pd (peak, quietBelow));
             quiet[i] = (quietMask & 1) != 0;
             quiet[i + 1] = (quietMask & 2) != 0;
-            _mm_storeu_pd (detector + i, _mm_add_pd (peak, detectorFloor));
+            _mm_storeu_pd (detector + i, _mm_mul_pd (fastmath::logPair (_mm_add_pd (peak, detectorFloor)), decibelsPerNeper));
         }
 #endif
         for (; detected < n; ++detected)
@@ -181,9 +182,8 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
             gainedL[i] = xL;
             gainedR[i] = xR;
             quiet[i] = peak < quietPeak;
-            detector[i] = peak + 0.000001;
+            detector[i] = fastmath::log (peak + 0.000001) * dbPerNeper;
         }
-        fastmath::logTimes (detector, n, dbPerNeper);  // unused where quiet, but harmless
 
         // Step 11 for one gain change: linear gain 10^(gain/20) as
         // exp(gain ln10/20). Our exp gives exactly 1 for a gain change of

@@ -148,46 +148,36 @@ namespace fastmath
         return ed * ln2Hi + (ed * ln2Lo + (tables.logValue[j] + series));
     }
 
-    // values[i] = ln(values[i]) * scale for positive normal values, two
-    // at a time where SSE2 is there; every value goes through exactly
-    // the operations of log() above, in the same order, so a value's
-    // result does not depend on its neighbour.
-    inline void logTimes (double* values, int n, double scale)
-    {
-        int i = 0;
 #if ZEVO_CORE_SSE2
-        const __m128d twoTo52 = _mm_set1_pd (4503599627370496.0);
-        const __m128d twoTo52PlusBias = _mm_set1_pd (4503599627370496.0 + 1023.0);
-        const __m128i mantissa = _mm_set1_epi64x (0x000fffffffffffffll);
-        const __m128i one = _mm_set1_epi64x (0x3ff0000000000000ll);
-        for (; i + 1 < n; i += 2)
-        {
-            const __m128i bits = _mm_castpd_si128 (_mm_loadu_pd (values + i));
-            // The biased exponent as a double: 2^52 + e + 1023 - (2^52 + 1023).
-            const __m128d ed = _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (_mm_srli_epi64 (bits, 52), _mm_castpd_si128 (twoTo52))),
-                                           twoTo52PlusBias);
-            const __m128i slice = _mm_srli_epi64 (bits, 45);
-            const int j0 = _mm_cvtsi128_si32 (slice) & 127;
-            const int j1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (slice, _MM_SHUFFLE (3, 2, 3, 2))) & 127;
-            const __m128d m = _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (bits, mantissa), one));
-            const __m128d r = _mm_mul_pd (_mm_sub_pd (m, _mm_set_pd (tables.logCentre[j1], tables.logCentre[j0])),
-                                          _mm_set_pd (tables.logInverse[j1], tables.logInverse[j0]));
-            __m128d series = _mm_set1_pd (-1.0 / 6.0);
-            series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0 / 5.0));
-            series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (-1.0 / 4.0));
-            series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0 / 3.0));
-            series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (-1.0 / 2.0));
-            series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0));
-            series = _mm_mul_pd (r, series);
-            const __m128d sum = _mm_add_pd (_mm_mul_pd (ed, _mm_set1_pd (ln2Hi)),
-                                            _mm_add_pd (_mm_mul_pd (ed, _mm_set1_pd (ln2Lo)),
-                                                        _mm_add_pd (_mm_set_pd (tables.logValue[j1], tables.logValue[j0]), series)));
-            _mm_storeu_pd (values + i, _mm_mul_pd (sum, _mm_set1_pd (scale)));
-        }
-#endif
-        for (; i < n; ++i)
-            values[i] = log (values[i]) * scale;
+    // ln of both lanes of q (positive normal values), each lane with
+    // exactly the operations of log() above, in the same order, so a
+    // value's result does not depend on its neighbour.
+    inline __m128d logPair (__m128d q)
+    {
+        const __m128i bits = _mm_castpd_si128 (q);
+        // The biased exponent as a double: 2^52 + e + 1023 - (2^52 + 1023).
+        const __m128d ed = _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (_mm_srli_epi64 (bits, 52),
+                                                                       _mm_castpd_si128 (_mm_set1_pd (4503599627370496.0)))),
+                                       _mm_set1_pd (4503599627370496.0 + 1023.0));
+        const __m128i slice = _mm_srli_epi64 (bits, 45);
+        const int j0 = _mm_cvtsi128_si32 (slice) & 127;
+        const int j1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (slice, _MM_SHUFFLE (3, 2, 3, 2))) & 127;
+        const __m128d m = _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi64x (0x000fffffffffffffll)),
+                                                          _mm_set1_epi64x (0x3ff0000000000000ll)));
+        const __m128d r = _mm_mul_pd (_mm_sub_pd (m, _mm_set_pd (tables.logCentre[j1], tables.logCentre[j0])),
+                                      _mm_set_pd (tables.logInverse[j1], tables.logInverse[j0]));
+        __m128d series = _mm_set1_pd (-1.0 / 6.0);
+        series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0 / 5.0));
+        series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (-1.0 / 4.0));
+        series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0 / 3.0));
+        series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (-1.0 / 2.0));
+        series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0));
+        series = _mm_mul_pd (r, series);
+        return _mm_add_pd (_mm_mul_pd (ed, _mm_set1_pd (ln2Hi)),
+                           _mm_add_pd (_mm_mul_pd (ed, _mm_set1_pd (ln2Lo)),
+                                       _mm_add_pd (_mm_set_pd (tables.logValue[j1], tables.logValue[j0]), series)));
     }
+#endif
 
     // The centred shaper tanh(b + d) - tanh(b), written so that small
     // signals keep their full relative accuracy: with t = tanh(d),
