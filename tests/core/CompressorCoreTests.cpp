@@ -5,6 +5,7 @@
 // chunk of oversampled samples.
 
 #include "engine/CompressorCore.h"
+#include "engine/FastMath.h"
 
 #include <gtest/gtest.h>
 
@@ -998,4 +999,40 @@ TEST (CompressorCoreNonFinite, LargestFiniteInputStaysFinite)
     }
     EXPECT_TRUE (finite);
     EXPECT_LT (core.gainReductionDb, -100.0);
+}
+
+TEST (CompressorCoreFastMath, PairedFunctionsGiveTheScalarFunctionsBits)
+{
+    // The chunk loops take two exps or two logs in one call; each lane must
+    // give exactly what the scalar function gives for that value alone, so
+    // that the SSE2 build and the scalar build produce the same samples.
+    std::mt19937 random (7u);
+    std::uniform_real_distribution<double> nepers (-699.0, 20.0), level (-140.0, 60.0);
+    const auto sameBits = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+
+    std::vector<double> gains { 0.0, -0.0, -1e-300, -1e-17, 1e-17, -699.9, -0.5, 0.5 };
+    for (int i = 0; i < 20000; ++i)
+        gains.push_back (nepers (random));
+    bool expSame = true;
+    for (size_t i = 0; i + 1 < gains.size(); ++i)
+    {
+        const auto pair = fastmath::expPair (gains[i], gains[i + 1]);
+        expSame = expSame && sameBits (pair.first, fastmath::exp (gains[i])) && sameBits (pair.second, fastmath::exp (gains[i + 1]));
+    }
+    EXPECT_TRUE (expSame);
+    EXPECT_EQ (fastmath::exp (0.0), 1.0);
+    EXPECT_EQ (fastmath::exp (-0.0), 1.0);
+
+#if ZEVO_CORE_SSE2
+    bool logSame = true;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const double a = std::pow (10.0, level (random) / 20.0) + 0.000001;
+        const double b = std::pow (10.0, level (random) / 20.0) + 0.000001;
+        double both[2];
+        _mm_storeu_pd (both, fastmath::logPair (_mm_set_pd (b, a)));
+        logSame = logSame && sameBits (both[0], fastmath::log (a)) && sameBits (both[1], fastmath::log (b));
+    }
+    EXPECT_TRUE (logSame);
+#endif
 }
