@@ -86,18 +86,20 @@ namespace fastmath
         return s + s * expm1Small (r);
     }
 
-    // e^a and e^b for -700 < a, b < 700, two at a time where SSE2 is there.
-    // Each lane goes through exactly the operations of exp() above, in the
-    // same order, so the results are exp(a) and exp(b) bit for bit.
-    struct ExpPair
+#if ZEVO_CORE_SSE2
+    // The two terms of exp() for both lanes of x (-700 < x < 700): with
+    // x = k ln2/64 + r, |r| <= ln2/128, scale = 2^(k/64) from the table and
+    // the exponent bits, and p = e^r - 1 term for term as expm1Small. Each
+    // lane goes through exactly the scalar operations, so e^x = scale + scale
+    // p and e^x - 1 = (scale - 1) + scale p come out bit for bit as exp() and
+    // the scalar expm1.
+    struct ExpTerms
     {
-        double first, second;
+        __m128d scale, p;
     };
 
-    inline ExpPair expPair (double a, double b)
+    inline ExpTerms expTermsPair (__m128d x)
     {
-#if ZEVO_CORE_SSE2
-        const __m128d x = _mm_set_pd (b, a);
         const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (sixtyFourOverLn2)), _mm_set1_pd (roundingShifter));
         const __m128i kBits = _mm_castpd_si128 (shifted);
         const __m128d kd = _mm_sub_pd (shifted, _mm_set1_pd (roundingShifter));
@@ -110,10 +112,9 @@ namespace fastmath
         // field, and those are bits 6 to 17 of shifted, so a 64-bit logical
         // shift gives the same exponent bits as the scalar signed one.
         const __m128i exponent = _mm_slli_epi64 (_mm_srli_epi64 (kBits, 6), 52);
-        const __m128d s = _mm_castsi128_pd (_mm_add_epi64 (
+        const __m128d scale = _mm_castsi128_pd (_mm_add_epi64 (
             _mm_castpd_si128 (_mm_set_pd (tables.powerOfTwo[j1], tables.powerOfTwo[j0])), exponent));
 
-        // expm1Small (r), term for term.
         __m128d p = _mm_set1_pd (1.0 / 720.0);
         p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 120.0));
         p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 24.0));
@@ -121,7 +122,23 @@ namespace fastmath
         p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 2.0));
         p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0));
         p = _mm_mul_pd (r, p);
-        const __m128d result = _mm_add_pd (s, _mm_mul_pd (s, p));
+        return { scale, p };
+    }
+#endif
+
+    // e^a and e^b for -700 < a, b < 700, two at a time where SSE2 is there.
+    // Each lane goes through exactly the operations of exp() above, in the
+    // same order, so the results are exp(a) and exp(b) bit for bit.
+    struct ExpPair
+    {
+        double first, second;
+    };
+
+    inline ExpPair expPair (double a, double b)
+    {
+#if ZEVO_CORE_SSE2
+        const auto [twoToK, expm1R] = expTermsPair (_mm_set_pd (b, a));
+        const __m128d result = _mm_add_pd (twoToK, _mm_mul_pd (twoToK, expm1R));
 
         ExpPair out;
         _mm_storel_pd (&out.first, result);
@@ -201,28 +218,9 @@ namespace fastmath
         const __m128d magnitude = _mm_andnot_pd (signBit, d);
         const __m128d t = _mm_min_pd (_mm_add_pd (magnitude, magnitude), _mm_set1_pd (40.0));
 
-        // e^t - 1 = (s - 1) + s (e^r - 1), t = k ln2/64 + r, s = 2^(k/64).
-        // t >= 0, so k >= 0 and the exponent is added without a sign.
-        const __m128d shifted = _mm_add_pd (_mm_mul_pd (t, _mm_set1_pd (sixtyFourOverLn2)), _mm_set1_pd (roundingShifter));
-        const __m128i k = _mm_and_si128 (_mm_castpd_si128 (shifted), _mm_set1_epi64x (0xffffffff));
-        const __m128d kd = _mm_sub_pd (shifted, _mm_set1_pd (roundingShifter));
-        const __m128d r = _mm_sub_pd (_mm_sub_pd (t, _mm_mul_pd (kd, _mm_set1_pd (ln2Over64Hi))),
-                                      _mm_mul_pd (kd, _mm_set1_pd (ln2Over64Lo)));
-        const int j0 = _mm_cvtsi128_si32 (k) & 63;
-        const int j1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, _MM_SHUFFLE (3, 2, 3, 2))) & 63;
-        const __m128i exponent = _mm_slli_epi64 (_mm_srli_epi64 (k, 6), 52);
-        const __m128d s = _mm_castsi128_pd (_mm_add_epi64 (
-            _mm_castpd_si128 (_mm_set_pd (tables.powerOfTwo[j1], tables.powerOfTwo[j0])), exponent));
-
-        __m128d p = _mm_set1_pd (1.0 / 720.0);
-        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 120.0));
-        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 24.0));
-        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 6.0));
-        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 2.0));
-        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0));
-        p = _mm_mul_pd (p, r);
-        const __m128d one = _mm_set1_pd (1.0);
-        const __m128d E = _mm_add_pd (_mm_sub_pd (s, one), _mm_mul_pd (s, p));
+        // e^t - 1 = (s - 1) + s (e^r - 1).
+        const auto [twoToK, expm1R] = expTermsPair (t);
+        const __m128d E = _mm_add_pd (_mm_sub_pd (twoToK, _mm_set1_pd (1.0)), _mm_mul_pd (twoToK, expm1R));
 
         const __m128d signedCentre = _mm_xor_pd (_mm_set1_pd (centre), sign);
         const __m128d denominator = _mm_add_pd (_mm_add_pd (E, _mm_set1_pd (2.0)), _mm_mul_pd (signedCentre, E));

@@ -24,6 +24,16 @@ namespace
                 ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - latency)) << "channel " << c << " sample " << i;
     }
 
+    // Bit for bit, every channel and sample.
+    void expectSameSamples (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+    {
+        ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels());
+        ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
+        for (int c = 0; c < expected.getNumChannels(); ++c)
+            for (int i = 0; i < expected.getNumSamples(); ++i)
+                ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << " sample " << i;
+    }
+
     int rampEnd (double sampleRate) { return (int) std::floor (0.05 * sampleRate) + 1; }
 }
 
@@ -115,9 +125,7 @@ TEST (SignalPath, LongHostBlocksAreChunkedWithoutASeam)
     inOneGo.prepareToPlay (48000.0, 512);
     const auto actual = render (inOneGo, input, 4096);
 
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << " sample " << i;
+    expectSameSamples (actual, expected);
 }
 
 TEST (SignalPath, AHostAnnouncingZeroSamplesStillGetsTheDryPath)
@@ -180,9 +188,7 @@ TEST (SignalPath, NonFiniteInputIsHeardAsSilenceAndLeavesNoTrace)
 
     const auto fromHostile = render (a, hostile, 512);
     const auto fromZeroed = render (b, zeroed, 512);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < clean.getNumSamples(); ++i)
-            ASSERT_EQ (fromHostile.getSample (c, i), fromZeroed.getSample (c, i)) << "channel " << c << " sample " << i;
+    expectSameSamples (fromHostile, fromZeroed);
 }
 
 TEST (SignalPath, NonFiniteParameterValuesReadAsTheirDefaults)
@@ -201,9 +207,7 @@ TEST (SignalPath, NonFiniteParameterValuesReadAsTheirDefaults)
         poisoned.valueTreeState.getRawParameterValue (id)->store (bad[k++ % 2]);
     const auto actual = render (poisoned, input, 512);
 
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << " sample " << i;
+    expectSameSamples (actual, expected);
 }
 
 TEST (SignalPath, UnpreparedOrEmptyBlocksLeaveAudioAndMetersAlone)
