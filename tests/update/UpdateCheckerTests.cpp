@@ -206,11 +206,7 @@ TEST_F (UpdateCheckerFeed, RefusedConnectionFailsPromptly)
     const auto start = nowMs();
     const auto deliveries = runCheck (checker);
 
-    ASSERT_EQ (deliveries->count, 1);
-    EXPECT_TRUE (deliveries->last.failed);
-    EXPECT_FALSE (deliveries->last.updateAvailable);
-    EXPECT_TRUE (deliveries->last.latestVersion.isEmpty());
-    EXPECT_EQ (deliveries->last.downloadUrl, juce::String (defaultDownload));
+    updatetest::expectOneBareFailure (*deliveries, defaultDownload);
     EXPECT_LT (nowMs() - start, 3000.0);
 }
 

@@ -62,11 +62,7 @@ TEST (UpdateCheckerHttps, UntrustedCertificateFails)
     UpdateChecker checker (server.url ("/newer"), defaultDownload);
     const auto deliveries = runCheck (checker);
 
-    ASSERT_EQ (deliveries->count, 1);
-    EXPECT_TRUE (deliveries->last.failed);
-    EXPECT_FALSE (deliveries->last.updateAvailable);
-    EXPECT_TRUE (deliveries->last.latestVersion.isEmpty());
-    EXPECT_EQ (deliveries->last.downloadUrl, juce::String (defaultDownload));
+    updatetest::expectOneBareFailure (*deliveries, defaultDownload);
 }
 
 TEST (UpdateCheckerHttps, TrustedCertificateIsAccepted)

@@ -6,6 +6,7 @@
 
 #include "update/UpdateChecker.h"
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -132,5 +133,14 @@ inline std::shared_ptr<Deliveries> runCheck (UpdateChecker& checker, const juce:
     checker.waitForThreadToExit (2000);
     drainMessages();
     return deliveries;
+}
+// A failed check carries nothing but the failure and the default page.
+inline void expectOneBareFailure (const Deliveries& deliveries, const juce::String& defaultDownloadUrl)
+{
+    ASSERT_EQ (deliveries.count, 1);
+    EXPECT_TRUE (deliveries.last.failed);
+    EXPECT_FALSE (deliveries.last.updateAvailable);
+    EXPECT_TRUE (deliveries.last.latestVersion.isEmpty());
+    EXPECT_EQ (deliveries.last.downloadUrl, defaultDownloadUrl);
 }
 } // namespace updatetest
