@@ -15,6 +15,24 @@ if(NOT EXISTS "${ZEVO_JUCE_DIR}/CMakeLists.txt")
     message(FATAL_ERROR "JUCE not found in ${ZEVO_JUCE_DIR}: run tools/fetch-deps.sh first")
 endif()
 
+# Our fixes to JUCE (tools/patches/juce) must be in the tree we build from:
+# the module would otherwise ship with the faults they mend. tools/fetch-deps.sh
+# applies them; another JUCE checkout needs them applied by hand
+# (git apply or patch -p1). Each patch is recognised by its first added line.
+file(GLOB _zevo_juce_patches "${CMAKE_SOURCE_DIR}/tools/patches/juce/*.patch")
+foreach(_patch IN LISTS _zevo_juce_patches)
+    file(STRINGS "${_patch}" _target REGEX "^\\+\\+\\+ b/" LIMIT_COUNT 1)
+    file(STRINGS "${_patch}" _added REGEX "^\\+[^+]" LIMIT_COUNT 1)
+    string(REGEX REPLACE "^\\+\\+\\+ b/([^\t\r]*).*$" "\\1" _target "${_target}")
+    string(REGEX REPLACE "^\\+(.*)\r?$" "\\1" _added "${_added}")
+    file(READ "${ZEVO_JUCE_DIR}/${_target}" _contents)
+    string(FIND "${_contents}" "${_added}" _found)
+    if(_found EQUAL -1)
+        get_filename_component(_name "${_patch}" NAME)
+        message(FATAL_ERROR "JUCE in ${ZEVO_JUCE_DIR} lacks our patch ${_name}: run tools/fetch-deps.sh, or apply it with patch -p1")
+    endif()
+endforeach()
+
 add_subdirectory("${ZEVO_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
 
 # Debian's JUCE has its bundled codecs stripped and links the system's

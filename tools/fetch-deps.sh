@@ -25,7 +25,7 @@ packages=(
   libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libxcomposite-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev zlib1g-dev libjpeg-dev
-  libgtest-dev libgmock-dev libbenchmark-dev openssl
+  libgtest-dev libgmock-dev libbenchmark-dev openssl patch
 )
 
 install_packages() {
@@ -132,8 +132,25 @@ fetch_vst3sdk() {
   rm -rf "$work"
 }
 
+# Our own fixes to JUCE, as distributions carry theirs: each patch in
+# tools/patches/juce is applied once to the unpacked tree (a tree fetched by an
+# earlier run gets the ones it lacks). The build checks that they are there.
+apply_juce_patches() {
+  local dest="$DEPS_DIR/juce" patch_file
+  for patch_file in "$(dirname "$0")"/patches/juce/*.patch; do
+    [ -f "$patch_file" ] || continue
+    if patch -d "$dest" -p1 -R --dry-run -s -f < "$patch_file" >/dev/null 2>&1; then
+      continue
+    fi
+    log "patching JUCE: $(basename "$patch_file")"
+    patch -d "$dest" -p1 -N -s < "$patch_file" ||
+      { echo "cannot apply $patch_file to $dest (remove $dest and run again)" >&2; exit 1; }
+  done
+}
+
 install_packages
 mkdir -p "$DEPS_DIR"
 fetch_juce
+apply_juce_patches
 fetch_vst3sdk
 log "dependencies ready in $DEPS_DIR"
