@@ -49,39 +49,6 @@ bool isValidHost (const juce::String& host)
 }
 } // namespace
 
-bool UpdateChecker::readBody (juce::InputStream& stream, juce::String& body)
-{
-    // Read in small pieces and look at the exit request between them: a
-    // server that keeps the body coming slowly would otherwise hold the
-    // thread past the editor's patience, and a thread killed inside the
-    // network library can leave it locked for the rest of the host's life.
-    // A feed is a few hundred bytes; anything past maxFeedBytes is not one.
-    constexpr int pieceBytes = 256;
-    constexpr int maxFeedBytes = 256 * 1024;
-
-    juce::MemoryOutputStream received;
-    char piece[pieceBytes];
-
-    for (;;)
-    {
-        const auto got = stream.read (piece, pieceBytes);
-
-        if (threadShouldExit())
-            return false;
-
-        if (got <= 0)
-            break;
-
-        received.write (piece, (size_t) got);
-
-        if (received.getDataSize() > (size_t) maxFeedBytes)
-            break;
-    }
-
-    body = received.toString();
-    return true;
-}
-
 UpdateChecker::UpdateChecker (juce::String feedUrlToUse, juce::String defaultDownloadUrlToUse)
     : juce::Thread ("ZEVO DORO update check"),
       feedUrl (std::move (feedUrlToUse)),
@@ -92,9 +59,10 @@ UpdateChecker::UpdateChecker (juce::String feedUrlToUse, juce::String defaultDow
 UpdateChecker::~UpdateChecker()
 {
     // The editor closes while a check may still be waiting on the network:
-    // ask the thread to leave and give the transfer time to notice (the
-    // request gives up on its own after its 4 s timeouts).
+    // ask the thread to leave, then close its connection, so it returns at
+    // once whatever the server does. The wait is the last resort only.
     signalThreadShouldExit();
+    request.cancel();
     stopThread (5500);
 }
 
@@ -116,27 +84,20 @@ void UpdateChecker::run()
     Result result;
     result.downloadUrl = defaultDownloadUrl;
 
-    auto stream = juce::URL (feedUrl).createInputStream (
-        juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-            .withConnectionTimeoutMs (4000)
-            .withExtraHeaders ("User-Agent: VODEZERO/" + currentVersion)
-            .withProgressCallback ([this] (int, int) { return ! threadShouldExit(); }));
+    juce::String body;
+    const auto outcome = request.fetch (juce::URL (feedUrl), "User-Agent: VODEZERO/" + currentVersion, body,
+                                        [this] { return threadShouldExit(); });
 
     // Closing the editor during the transfer ends the check without a word.
-    if (threadShouldExit())
+    if (outcome == FeedRequest::Outcome::stopped || threadShouldExit())
         return;
 
-    if (stream == nullptr)
+    if (outcome == FeedRequest::Outcome::failed)
     {
         result.failed = true;
     }
     else
     {
-        juce::String body;
-
-        if (! readBody (*stream, body))
-            return;
-
         const auto feed = juce::JSON::parse (body);
 
         if (auto* object = feed.getDynamicObject())

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include "update/FeedRequest.h"
+
 #include <functional>
 
 // Finds out in the background whether a newer version is published: fetches
@@ -45,11 +47,11 @@ public:
     const juce::String defaultDownloadUrl;
 
 private:
-    // Reads the whole answer; false when the thread was asked to exit.
-    bool readBody (juce::InputStream&, juce::String& body);
-
     juce::String currentVersion;
     std::function<void (Result)> onResult;
+
+    // The transfer, which the destructor can abort from the message thread.
+    FeedRequest request { 4000 };
 
     JUCE_DECLARE_NON_COPYABLE (UpdateChecker)
 };

@@ -56,23 +56,6 @@ protected:
         ASSERT_TRUE (server->isRunning()) << "could not start " << FeedServer::scriptFile().getFullPathName();
     }
 
-    static juce::var waitForRequest (const juce::String& path, int previousCount, int timeoutMs = 3000)
-    {
-        const auto end = nowMs() + timeoutMs;
-
-        for (;;)
-        {
-            auto request = server->lastRequest();
-
-            if ((request["path"].toString() == path && (int) request["count"] > previousCount) || nowMs() > end)
-                return request;
-
-            juce::Thread::sleep (20);
-        }
-    }
-
-    static void expectQuietShutdown (const char* path, int waitBeforeCloseMs, double maxCloseMs);
-
     static inline std::unique_ptr<FeedServer> server;
 };
 
@@ -96,8 +79,13 @@ const FeedCase feedCases[] = {
     { "/other-keys", false, true, "1.0.1", "", defaultDownload },
     // A version that is not text is read as text.
     { "/number-version", false, true, "2", "", defaultDownload },
-    // Redirects are followed; the status code is not looked at.
+    // Redirects are followed, relative or absolute; the status code is not
+    // looked at.
     { "/moved", false, true, "1.2.0", "Nuovo rilevatore.", feedDownload },
+    { "/moved-absolute", false, true, "1.2.0", "Nuovo rilevatore.", feedDownload },
+    // Redirects that go round in circles or leave the web fail the check.
+    { "/loop", true, false, "", "", defaultDownload },
+    { "/to-file", true, false, "", "", defaultDownload },
     { "/not-found-json", false, true, "1.2.0", "", defaultDownload },
     // Download addresses that stay the default page.
     { "/url-empty", false, true, "1.2.0", "", defaultDownload },
@@ -279,30 +267,47 @@ TEST_F (UpdateCheckerFeed, SilentServerFailsAfterTheTimeout)
 }
 
 //==============================================================================
-TEST_F (UpdateCheckerFeed, ShutdownDuringASilentCheckEndsTheThreadAndDeliversNothing)
+// Closing the editor destroys its checker on the message thread: whatever the
+// network is doing, that must return at once, with the thread ended by itself
+// (never killed) and nothing delivered afterwards.
+struct ShutdownCase
 {
+    const char* what;
+    const char* path;
+    int waitBeforeCloseMs;
+};
+
+const ShutdownCase shutdownCases[] = {
+    { "SlowRedirectChain", "/slow-redirect/0", 4500 },  // on its second hop
+    { "AcceptsAndNeverAnswers", "/hang", 1500 },
+    { "HeadersTrickleIn", "/header-trickle", 1500 },
+    { "BodyTricklesIn", "/trickle", 1500 },
+    { "AnswerOnItsWay", "/slow", 100 },
+};
+
+class UpdateCheckerShutdown : public UpdateCheckerFeed,
+                              public ::testing::WithParamInterface<ShutdownCase>
+{
+};
+
+TEST_P (UpdateCheckerShutdown, ReturnsAtOnceAndDeliversNothing)
+{
+    const auto& c = GetParam();
     const auto threadsBefore = countThreads();
-    const auto before = (int) server->lastRequest()["count"];
     auto deliveries = std::make_shared<Deliveries>();
 
-    auto checker = std::make_unique<UpdateChecker> (server->url ("/hang"), defaultDownload);
+    auto checker = std::make_unique<UpdateChecker> (server->url (c.path), defaultDownload);
     checker->startCheck ("1.0.0", Deliveries::recordInto (deliveries));
-
-    // The server holds the request; the checker is now waiting for an answer.
-    ASSERT_EQ (waitForRequest ("/hang", before)["path"].toString(), "/hang");
-
-    if (threadsBefore >= 0)
-    {
-        EXPECT_EQ (countThreads(), threadsBefore + 1);
-    }
+    juce::Thread::sleep (c.waitBeforeCloseMs);
+    ASSERT_TRUE (checker->isThreadRunning()) << "the check ended before the close";
 
     const auto start = nowMs();
     checker.reset();
     const auto elapsed = nowMs() - start;
 
-    // Well inside the destructor's 5.5 s, so the thread ended by itself and
-    // was not killed.
-    EXPECT_LT (elapsed, 5000.0);
+    // Generous for a loaded machine, and far below the network's own
+    // timeouts (4 s per connection) and the destructor's 5.5 s last resort.
+    EXPECT_LT (elapsed, 2000.0);
 
     if (threadsBefore >= 0)
     {
@@ -314,44 +319,10 @@ TEST_F (UpdateCheckerFeed, ShutdownDuringASilentCheckEndsTheThreadAndDeliversNot
     EXPECT_EQ (deliveries->count, 0);
 }
 
-// Starts a check against the path, waits, destroys the checker and expects it
-// gone within the time limit, with its thread ended and nothing delivered.
-void UpdateCheckerFeed::expectQuietShutdown (const char* path, int waitBeforeCloseMs, double maxCloseMs)
-{
-    const auto threadsBefore = countThreads();
-    auto deliveries = std::make_shared<Deliveries>();
+INSTANTIATE_TEST_SUITE_P (, UpdateCheckerShutdown, ::testing::ValuesIn (shutdownCases),
+                          [] (const ::testing::TestParamInfo<ShutdownCase>& paramInfo) { return std::string (paramInfo.param.what); });
 
-    auto checker = std::make_unique<UpdateChecker> (server->url (path), defaultDownload);
-    checker->startCheck ("1.0.0", Deliveries::recordInto (deliveries));
-    juce::Thread::sleep (waitBeforeCloseMs);
-
-    const auto start = nowMs();
-    checker.reset();
-    EXPECT_LT (nowMs() - start, maxCloseMs);
-
-    if (threadsBefore >= 0)
-    {
-        EXPECT_TRUE (threadCountReturnsTo (threadsBefore)) << countThreads() << " threads, " << threadsBefore << " before";
-    }
-
-    updatetest::pumpMessagesUntil ([] { return false; }, 200);
-    updatetest::drainMessages();
-    EXPECT_EQ (deliveries->count, 0);
-}
-
-TEST_F (UpdateCheckerFeed, ShutdownWhileTheAnswerIsOnItsWayDeliversNothing)
-{
-    expectQuietShutdown ("/slow", 100, 2000.0);
-}
-
-TEST_F (UpdateCheckerFeed, ShutdownDuringABodyThatNeverEndsStillEndsTheThread)
-{
-    // The body is read in small pieces with a look at the exit request
-    // between them, so the thread leaves by itself instead of being killed.
-    expectQuietShutdown ("/trickle", 500, 5000.0);
-}
-
-TEST (UpdateCheckerShutdown, IdleCheckerIsDestroyedAtOnce)
+TEST (UpdateCheckerIdle, IsDestroyedAtOnce)
 {
     const auto start = nowMs();
     {

@@ -96,7 +96,7 @@ TEST (UpdateCheckerHttps, TrustedCertificateIsAccepted)
         + juce::String (innerFeedVariable) + "=\"$url\" exec \"$self\" --gtest_filter=UpdateCheckerHttpsInner.*";
 
     juce::StringArray command { "unshare", "--mount", "sh", "-c", script,
-                                certificate.cert.getFullPathName(), server.url ("/newer"),
+                                certificate.cert.getFullPathName(), server.url (""),
                                 juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName() };
     command.addArray (bundles);
 
@@ -113,7 +113,7 @@ TEST (UpdateCheckerHttps, TrustedCertificateIsAccepted)
         GTEST_SKIP() << "no private mount namespace here (exit " << (int) exitCode << "): " << output.trim();
 
     EXPECT_EQ (exitCode, 0u) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 2 tests")) << output;
    #endif
 }
 
@@ -126,14 +126,33 @@ TEST (UpdateCheckerHttpsInner, FetchesTheFeed)
     if (feedUrl == nullptr)
         GTEST_SKIP() << "run by UpdateCheckerHttps.TrustedCertificateIsAccepted";
 
-    UpdateChecker checker (feedUrl, defaultDownload);
+    // Directly, and through a redirect that stays on https.
+    for (const auto* path : { "/newer", "/moved-absolute" })
+    {
+        UpdateChecker checker (juce::String (feedUrl) + path, defaultDownload);
+        const auto deliveries = runCheck (checker);
+
+        ASSERT_EQ (deliveries->count, 1) << path;
+        EXPECT_FALSE (deliveries->last.failed) << path;
+        EXPECT_TRUE (deliveries->last.updateAvailable);
+        EXPECT_EQ (deliveries->last.latestVersion, "1.2.0");
+        EXPECT_EQ (deliveries->last.notes, "Nuovo rilevatore.");
+        EXPECT_EQ (deliveries->last.downloadUrl, "https://downloads.example.com/zevo/1.2.0");
+    }
+}
+
+// A feed asked for over https never continues over plain http, where anyone
+// on the way could answer in the site's name.
+TEST (UpdateCheckerHttpsInner, RedirectToPlainHttpFails)
+{
+    const auto* feedUrl = std::getenv (innerFeedVariable);
+
+    if (feedUrl == nullptr)
+        GTEST_SKIP() << "run by UpdateCheckerHttps.TrustedCertificateIsAccepted";
+
+    UpdateChecker checker (juce::String (feedUrl) + "/to-http", defaultDownload);
     const auto deliveries = runCheck (checker);
 
-    ASSERT_EQ (deliveries->count, 1);
-    EXPECT_FALSE (deliveries->last.failed);
-    EXPECT_TRUE (deliveries->last.updateAvailable);
-    EXPECT_EQ (deliveries->last.latestVersion, "1.2.0");
-    EXPECT_EQ (deliveries->last.notes, "Nuovo rilevatore.");
-    EXPECT_EQ (deliveries->last.downloadUrl, "https://downloads.example.com/zevo/1.2.0");
+    updatetest::expectOneBareFailure (*deliveries, defaultDownload);
 }
 } // namespace

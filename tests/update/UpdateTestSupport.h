@@ -114,7 +114,7 @@ public:
         return stream != nullptr ? juce::JSON::parse (stream->readEntireStreamAsString()) : juce::var();
     }
 
-    static juce::File scriptFile() { return juce::File (__FILE__).getSiblingFile ("feed_server.py"); }
+    static juce::File scriptFile() { return juce::File (ZEVO_FEED_SERVER); }
 
 private:
     juce::ChildProcess process;

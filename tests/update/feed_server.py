@@ -51,7 +51,14 @@ RAW = {
     "/not-found-json": (404, "application/json", '{"version": "1.2.0"}'),
 }
 
-REDIRECTS = {"/moved": "/newer"}
+REDIRECTS = {
+    "/moved": "/newer",
+    "/moved-absolute": None,  # filled in with this server's own address
+    "/loop": "/loop",
+    "/to-file": "file:///etc/passwd",
+    # Only ever refused: nothing listens on port 1.
+    "/to-http": "http://127.0.0.1:1/newer",
+}
 
 never = threading.Event()
 last_request = {"method": "", "path": "", "userAgents": [], "count": 0}
@@ -112,9 +119,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(200, "application/json", json.dumps(FEEDS["/newer"]))
             return
 
-        if self.path in REDIRECTS:
+        if self.path.startswith("/slow-redirect/"):
+            # A chain of hops, each answered after 3.5 s: a site that is
+            # overloaded, or a captive portal bouncing the request around.
+            hops = int(self.path.rsplit("/", 1)[1])
+            time.sleep(3.5)
             self.send_response(302)
-            self.send_header("Location", REDIRECTS[self.path])
+            self.send_header("Location", "/slow-redirect/%d" % (hops + 1) if hops < 5 else "/newer")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+
+        if self.path == "/header-trickle":
+            # The status line, then headers a byte at a time that never end.
+            try:
+                self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+                while True:
+                    self.wfile.write(b"X")
+                    self.wfile.flush()
+                    time.sleep(0.05)
+            except (BrokenPipeError, ConnectionResetError):
+                return
+
+        if self.path in REDIRECTS:
+            location = REDIRECTS[self.path]
+            if location is None:
+                scheme = "https" if isinstance(self.connection, ssl.SSLSocket) else "http"
+                location = "%s://127.0.0.1:%d/newer" % (scheme, self.server.server_address[1])
+            self.send_response(302)
+            self.send_header("Location", location)
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
