@@ -23,8 +23,8 @@ void VodeZeroAudioProcessorEditor::timerCallback()
 
 void VodeZeroAudioProcessorEditor::setMeterMode (int mode)
 {
-    // Kept in the plug-in's state so the project reopens with the same mode.
-    audioProcessor.valueTreeState.state.setProperty ("meterMode", mode, nullptr);
+    // Kept with the plug-in's state so the project reopens with the same mode.
+    audioProcessor.setMeterMode (mode);
 
     if (mode != vuMeter.mode)
     {

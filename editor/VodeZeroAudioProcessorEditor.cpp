@@ -94,7 +94,7 @@ VodeZeroAudioProcessorEditor::VodeZeroAudioProcessorEditor (VodeZeroAudioProcess
     outButton.onClick = [this] { setMeterMode (1); };
 
     // The meter mode travels with the project, in the plug-in's state.
-    setMeterMode ((int) audioProcessor.valueTreeState.state.getProperty ("meterMode", 0));
+    setMeterMode (audioProcessor.getMeterMode().value_or (0));
 
     // A logo that cannot be decoded stays null; paint writes the name instead.
     logo = loadLogo();

@@ -1,10 +1,16 @@
 #include "engine/VodeZeroAudioProcessor.h"
 #include "editor/VodeZeroAudioProcessorEditor.h"
 
+#include <cmath>
+
 namespace
 {
     const juce::String productName { "ZEVO DORO UMBRA" };
     const juce::Identifier stateType { "VODEZERO" };
+    const juce::Identifier meterModeProperty { "meterMode" };
+    const juce::Identifier parameterNodeType { "PARAM" };
+    const juce::Identifier idProperty { "id" };
+    const juce::Identifier valueProperty { "value" };
 }
 
 VodeZeroAudioProcessor::VodeZeroAudioProcessor()
@@ -57,11 +63,29 @@ void VodeZeroAudioProcessor::setCurrentProgram (int) {}
 const juce::String VodeZeroAudioProcessor::getProgramName (int) { return productName; }
 void VodeZeroAudioProcessor::changeProgramName (int, const juce::String&) {}
 
+void VodeZeroAudioProcessor::setMeterMode (int mode) noexcept
+{
+    // The sentinel is not a mode anyone can set.
+    meterMode.store (mode == noMeterMode ? noMeterMode + 1 : mode);
+}
+
+std::optional<int> VodeZeroAudioProcessor::getMeterMode() const noexcept
+{
+    const auto mode = meterMode.load();
+    return mode == noMeterMode ? std::nullopt : std::optional<int> (mode);
+}
+
 void VodeZeroAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // copyState takes the state's lock and refreshes every parameter's node
-    // before copying, so the saved values are the current ones.
-    if (auto xml = valueTreeState.copyState().createXml())
+    // before copying, so the saved values are the current ones. The meter
+    // mode joins the copy, as the root's only property.
+    auto state = valueTreeState.copyState();
+
+    if (const auto mode = getMeterMode())
+        state.setProperty (meterModeProperty, *mode, nullptr);
+
+    if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -74,7 +98,53 @@ void VodeZeroAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType()))
         return;
 
-    valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    auto tree = restorableTree (*xml);
+
+    if (tree.hasProperty (meterModeProperty))
+        setMeterMode ((int) tree.getProperty (meterModeProperty));
+    else
+        meterMode.store (noMeterMode);
+
+    tree.removeProperty (meterModeProperty, nullptr);
+    valueTreeState.replaceState (tree);
+}
+
+juce::ValueTree VodeZeroAudioProcessor::restorableTree (const juce::XmlElement& xml) const
+{
+    auto tree = juce::ValueTree::fromXml (xml);
+
+    // The root is accepted in any letter case but always saved in ours, so a
+    // state in another spelling does not carry it on into every later save.
+    auto root = juce::ValueTree (valueTreeState.state.getType());
+    root.copyPropertiesAndChildrenFrom (tree, nullptr);
+
+    // A stored value that is not a finite number ("nan", "inf", "1e400")
+    // would reach the host as a NaN or infinite parameter, be shown and be
+    // saved again. Such a value restores as the parameter's default: the
+    // project asked for something we cannot know, and the default is the one
+    // answer that does not depend on what was loaded before. Finite numbers
+    // out of range clamp, as always; those beyond what a float holds are
+    // first brought to the float range, so they cannot turn infinite on the
+    // way into the parameter.
+    for (auto child : root)
+    {
+        if (! child.hasType (parameterNodeType) || ! child.hasProperty (valueProperty))
+            continue;
+
+        auto* parameter = valueTreeState.getParameter (child.getProperty (idProperty).toString());
+        if (parameter == nullptr)
+            continue;
+
+        const auto stored = child.getProperty (valueProperty).toString().getDoubleValue();
+        constexpr auto floatMax = (double) std::numeric_limits<float>::max();
+
+        if (! std::isfinite (stored))
+            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        else if (std::abs (stored) > floatMax)
+            child.setProperty (valueProperty, std::copysign (floatMax, stored), nullptr);
+    }
+
+    return root;
 }
 
 bool VodeZeroAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -8,6 +8,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <limits>
+#include <optional>
 
 // The object a host instantiates, one per plug-in instance: parameters and
 // saved state, the compressor's signal path, and the two meter values the
@@ -55,6 +57,14 @@ public:
     std::atomic<float> gainReductionMeter { 0.0f };
     std::atomic<float> outputLevelMeter { 0.0f };
 
+    // The editor's meter mode (0 gain reduction, 1 output level), saved with
+    // the project as the state's root property "meterMode". It lives here
+    // rather than in the parameter tree because the editor sets it on the
+    // message thread while a host thread may be copying that tree to save
+    // it. Empty until an editor has set it or a restored state carried it.
+    void setMeterMode (int mode) noexcept;
+    std::optional<int> getMeterMode() const noexcept;
+
 private:
     // One parameter's atomic plain value, looked up once at construction so
     // the audio thread never searches by ID (a lookup builds a string, which
@@ -82,6 +92,12 @@ private:
     // samples).
     int beginBlock (juce::AudioBuffer<float>&);
     void publishMeters (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+
+    // A restored tree made safe to hand to the parameters: see the .cpp.
+    juce::ValueTree restorableTree (const juce::XmlElement&) const;
+
+    static constexpr int noMeterMode = std::numeric_limits<int>::min();
+    std::atomic<int> meterMode { noMeterMode };
 
     CompressorCore core;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;

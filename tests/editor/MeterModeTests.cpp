@@ -2,18 +2,28 @@
 // behaves, and how a saved project brings it back.
 #include "EditorTestSupport.h"
 
+#include <atomic>
+#include <thread>
+
 using editortest::EditorFixture;
 using editortest::click;
 using Access = EditorTestAccess;
 
 namespace
 {
-    juce::var storedMode (VodeZeroAudioProcessor& p) { return p.valueTreeState.state.getProperty ("meterMode"); }
+    // What the next save writes as "meterMode": empty when it writes none.
+    juce::var storedMode (VodeZeroAudioProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        return xml != nullptr && xml->hasAttribute ("meterMode") ? juce::var (xml->getIntAttribute ("meterMode")) : juce::var();
+    }
 }
 
 TEST_F (EditorFixture, OpeningAnEditorStoresModeZeroInAFreshState)
 {
-    ASSERT_FALSE (processor.valueTreeState.state.hasProperty ("meterMode"));
+    ASSERT_TRUE (storedMode (processor).isVoid());
 
     auto editor = openEditor();
 
@@ -94,7 +104,7 @@ TEST_F (EditorFixture, ASavedProjectReopensWithItsMode)
 
 TEST_F (EditorFixture, AnUnknownStoredModeLightsNeitherButtonAndShowsOutput)
 {
-    processor.valueTreeState.state.setProperty ("meterMode", 2, nullptr);
+    processor.setMeterMode (2);
 
     auto editor = openEditor();
 
@@ -106,4 +116,53 @@ TEST_F (EditorFixture, AnUnknownStoredModeLightsNeitherButtonAndShowsOutput)
     processor.outputLevelMeter.store (0.5f);
     Access::tick (*editor);
     EXPECT_GT (Access::meterLevelDb (*editor), -24.0f);
+}
+
+// The host saves and restores the project on its own threads while the user
+// switches the meter; the mode must never be read half-written, and every
+// save must still be a state the plug-in loads.
+TEST_F (EditorFixture, MeterModeSwitchesRaceNothingWhileTheHostSavesAndRestores)
+{
+    auto editor = openEditor();
+
+    juce::MemoryBlock initial;
+    processor.getStateInformation (initial);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> saves { 0 }, unreadable { 0 };
+
+    std::thread saver ([&]
+    {
+        while (! stop)
+        {
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+            if (xml == nullptr || ! xml->hasTagName ("VODEZERO"))
+                ++unreadable;
+            ++saves;
+        }
+    });
+
+    std::thread restorer ([&]
+    {
+        while (! stop)
+        {
+            processor.setStateInformation (initial.getData(), (int) initial.getSize());
+            std::this_thread::yield();
+        }
+    });
+
+    for (int i = 0; i < 400; ++i)
+        click (i % 2 == 0 ? Access::outButton (*editor) : Access::grButton (*editor));
+
+    stop = true;
+    saver.join();
+    restorer.join();
+
+    EXPECT_GT (saves.load(), 0);
+    EXPECT_EQ (unreadable.load(), 0);
+    const auto mode = processor.getMeterMode();
+    ASSERT_TRUE (mode.has_value());
+    EXPECT_TRUE (*mode == 0 || *mode == 1);
 }

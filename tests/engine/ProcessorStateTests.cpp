@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 namespace
@@ -72,7 +73,7 @@ TEST (ProcessorState, RoundTripRestoresEveryValueAndTheMeterMode)
     VodeZeroAudioProcessor source;
     for (auto [id, v] : values)
         setPlain (source, id, v);
-    source.valueTreeState.state.setProperty ("meterMode", 1, nullptr);
+    source.setMeterMode (1);
 
     juce::MemoryBlock block;
     source.getStateInformation (block);
@@ -82,7 +83,7 @@ TEST (ProcessorState, RoundTripRestoresEveryValueAndTheMeterMode)
 
     for (auto [id, v] : values)
         EXPECT_NEAR (plainValue (restored, id), v, 1e-4) << id;
-    EXPECT_EQ ((int) restored.valueTreeState.state.getProperty ("meterMode"), 1);
+    EXPECT_EQ (restored.getMeterMode(), 1);
 }
 
 TEST (ProcessorState, UnusableBlocksAreIgnored)
@@ -102,12 +103,12 @@ TEST (ProcessorState, UnusableBlocksAreIgnored)
         SCOPED_TRACE (c.what);
         VodeZeroAudioProcessor processor;
         setPlain (processor, "input", 12.0f);
-        processor.valueTreeState.state.setProperty ("meterMode", 0, nullptr);
+        processor.setMeterMode (0);
 
         processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
 
         EXPECT_NEAR (plainValue (processor, "input"), 12.0f, 1e-4);
-        EXPECT_EQ ((int) processor.valueTreeState.state.getProperty ("meterMode"), 0);
+        EXPECT_EQ (processor.getMeterMode(), 0);
     }
 }
 
@@ -118,7 +119,15 @@ TEST (ProcessorState, AcceptsLowerCaseRootAndCutsAnOverlongLength)
         auto block = blockWithXml (validXml ("vodezero"));
         processor.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_NEAR (plainValue (processor, "input"), 41.5f, 1e-4);
-        EXPECT_EQ ((int) processor.valueTreeState.state.getProperty ("meterMode"), 1);
+        EXPECT_EQ (processor.getMeterMode(), 1);
+
+        // Every later save writes the root in its own spelling.
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), "VODEZERO");
+        EXPECT_EQ (processor.valueTreeState.state.getType().toString(), "VODEZERO");
     }
     {
         VodeZeroAudioProcessor processor;
@@ -177,4 +186,89 @@ TEST (ProcessorState, ProgramsTailAndMidiAnswers)
     EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+}
+
+// Stored values that are not numbers a parameter can hold. Whatever the text,
+// every parameter ends up a finite value inside its range: a value that is not
+// a finite number restores as the default, a finite one clamps.
+TEST (ProcessorState, HostileValueTextsRestoreFiniteInRangeValues)
+{
+    struct Case { const char* text; enum { toDefault, toMaximum, toMinimum, finite } expect; };
+    const Case cases[] = {
+        { "nan", Case::toDefault },   { "NaN", Case::toDefault },      { "-nan", Case::toDefault },
+        { "inf", Case::toDefault },   { "-inf", Case::toDefault },     { "Infinity", Case::toDefault },
+        { "1e400", Case::toDefault }, { "-1e400", Case::toDefault },
+        { "1e39", Case::toMaximum },  { "3.5e38", Case::toMaximum },   { "99999999999999999999999", Case::toMaximum },
+        { "-1e39", Case::toMinimum }, { "-3.5e38", Case::toMinimum },
+        { "", Case::finite },         { "abc", Case::finite },         { "0x7fc00000", Case::finite },
+        { "1e-45", Case::finite },    { " 12 dB", Case::finite },
+    };
+
+    const char* ids[] = { "input", "output", "attack", "release", "ratio", "mix", "trim", "active" };
+
+    for (const auto& c : cases)
+    {
+        for (const auto* id : ids)
+        {
+            SCOPED_TRACE (juce::String (id) + " = \"" + c.text + "\"");
+
+            VodeZeroAudioProcessor processor;
+            auto* parameter = processor.valueTreeState.getParameter (id);
+            parameter->setValueNotifyingHost (0.3f);
+
+            const auto xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VODEZERO><PARAM id=\"" + juce::String (id)
+                           + "\" value=\"" + c.text + "\"/></VODEZERO>";
+            auto block = blockWithXml (xml);
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+
+            const auto normalised = parameter->getValue();
+            const auto plain = plainValue (processor, id);
+            ASSERT_TRUE (std::isfinite (normalised));
+            ASSERT_TRUE (std::isfinite (plain));
+            EXPECT_GE (normalised, 0.0f);
+            EXPECT_LE (normalised, 1.0f);
+
+            if (c.expect == Case::toDefault)
+                EXPECT_EQ (normalised, parameter->getDefaultValue());
+            else if (c.expect == Case::toMaximum)
+                EXPECT_EQ (normalised, 1.0f);
+            else if (c.expect == Case::toMinimum)
+                EXPECT_EQ (normalised, 0.0f);
+
+            // And the next save writes a number again.
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+            ASSERT_NE (savedXml, nullptr);
+            for (auto* param : savedXml->getChildIterator())
+                EXPECT_TRUE (std::isfinite (param->getDoubleAttribute ("value"))) << param->toString();
+        }
+    }
+}
+
+TEST (ProcessorState, MeterModeIsSavedOnlyOnceSetAndFollowsTheRestoredState)
+{
+    VodeZeroAudioProcessor processor;
+    EXPECT_FALSE (processor.getMeterMode().has_value());
+
+    processor.setMeterMode (1);
+    juce::MemoryBlock withMode;
+    processor.getStateInformation (withMode);
+
+    // A state without the property clears it, as the whole tree is replaced.
+    VodeZeroAudioProcessor fresh;
+    juce::MemoryBlock withoutMode;
+    fresh.getStateInformation (withoutMode);
+    processor.setStateInformation (withoutMode.getData(), (int) withoutMode.getSize());
+    EXPECT_FALSE (processor.getMeterMode().has_value());
+
+    juce::MemoryBlock savedAgain;
+    processor.getStateInformation (savedAgain);
+    EXPECT_EQ (savedAgain, withoutMode);
+
+    processor.setStateInformation (withMode.getData(), (int) withMode.getSize());
+    EXPECT_EQ (processor.getMeterMode(), 1);
+
+    // The parameter tree itself never holds it.
+    EXPECT_FALSE (processor.valueTreeState.state.hasProperty ("meterMode"));
 }
