@@ -9,36 +9,41 @@
 
 namespace
 {
-    // Hosts can send anything; a NaN or infinity in the input would otherwise
-    // settle in the oversampler's and the dry delay's filter memories and
-    // never leave. Such samples are heard as silence.
+    // Hosts can send anything. A NaN or infinity in the input would settle in
+    // the oversampler's and the dry delay's filter memories and never leave,
+    // and so would a finite sample near the float maximum, whose differences
+    // in the delay's filter overflow. So non-finite samples are heard as
+    // silence, and finite ones are limited to +96 dBFS, far beyond anything a
+    // real signal reaches; everything below passes untouched.
     //
-    // Almost every block is entirely finite, so the pass first only looks:
-    // a float is non-finite exactly when its exponent bits are all ones, and
-    // an OR over (bits & exponent) ^ exponent, which is 0 only for such a
-    // sample, would need a branch per sample; instead the loop keeps the
-    // smallest value of (bits & exponent) ^ exponent, which vectorises, and
-    // only a block that holds a non-finite sample is written to. The write
-    // pointer (which marks the buffer as not clear) is taken either way, as
-    // before.
-    void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+    // Almost every block is entirely in range, so the pass first only looks:
+    // with the sign bit cleared, a float's bits order like its magnitude, and
+    // NaN and infinity order above every finite value. The loop keeps the
+    // largest of them, which vectorises, and only a block that holds a sample
+    // out of range is written to. The write pointer (which marks the buffer
+    // as not clear) is taken either way.
+    constexpr float inputLimit = 65536.0f;
+
+    void limitInputSamples (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
     {
-        constexpr std::uint32_t exponentBits = 0x7f800000u;
+        constexpr std::uint32_t magnitudeBits = 0x7fffffffu;
+        std::uint32_t limitBits;
+        std::memcpy (&limitBits, &inputLimit, sizeof limitBits);
+
         for (int c = 0; c < numChannels; ++c)
         {
             auto* samples = buffer.getWritePointer (c);
-            std::uint32_t smallest = exponentBits;
+            std::uint32_t largest = 0;
             for (int i = 0; i < numSamples; ++i)
             {
                 std::uint32_t bits;
                 std::memcpy (&bits, samples + i, sizeof bits);
-                smallest = std::min (smallest, (bits & exponentBits) ^ exponentBits);
+                largest = std::max (largest, bits & magnitudeBits);
             }
 
-            if (smallest == 0)
+            if (largest > limitBits)
                 for (int i = 0; i < numSamples; ++i)
-                    if (! std::isfinite (samples[i]))
-                        samples[i] = 0.0f;
+                    samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-inputLimit, inputLimit, samples[i]) : 0.0f;
         }
     }
 }
@@ -60,7 +65,7 @@ int VodeZeroAudioProcessor::beginBlock (juce::AudioBuffer<float>& buffer)
     if (n == 0 || buffer.getNumSamples() == 0 || oversampler == nullptr)
         return 0;
 
-    replaceNonFiniteSamples (buffer, n, buffer.getNumSamples());
+    limitInputSamples (buffer, n, buffer.getNumSamples());
     return n;
 }
 

@@ -87,7 +87,8 @@ private:
     };
 
     // Clears the outputs that have no input, replaces non-finite input
-    // samples with silence and returns how many channels to process: 0 when
+    // samples with silence, limits huge ones and returns how many channels to
+    // process: 0 when
     // the block is to be left alone (nothing prepared yet, no channels, no
     // samples).
     int beginBlock (juce::AudioBuffer<float>&);

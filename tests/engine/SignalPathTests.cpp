@@ -191,6 +191,48 @@ TEST (SignalPath, NonFiniteInputIsHeardAsSilenceAndLeavesNoTrace)
     expectSameSamples (fromHostile, fromZeroed);
 }
 
+// Samples near the float maximum once overflowed inside the dry delay's
+// filter, which then held NaN for good: every later output was NaN at every
+// MIX setting. Now they are limited on the way in, and everything after them
+// is processed exactly as if they had been at the limit.
+TEST (SignalPath, HugeFiniteInputLeavesEveryLaterSampleFinite)
+{
+    const float huge[] = { 3.0e38f, 3.0e38f, -3.0e38f, -3.0e38f };
+    const float limited[] = { 65536.0f, 65536.0f, -65536.0f, -65536.0f };
+
+    for (const auto mix : { 0.0f, 0.5f, 1.0f })
+        for (const auto active : { 0.0f, 1.0f })
+        {
+            SCOPED_TRACE ("mix " + std::to_string (mix) + ", active " + std::to_string (active));
+            auto hostile = testSignal (2, 24000);
+            auto expected = hostile;
+            for (int i = 0; i < 4; ++i)
+                for (int c = 0; c < 2; ++c)
+                {
+                    hostile.setSample (c, 2000 + i, huge[i]);
+                    expected.setSample (c, 2000 + i, limited[i]);
+                }
+
+            VodeZeroAudioProcessor a, b;
+            for (auto* p : { &a, &b })
+            {
+                setPlain (*p, "mix", mix);
+                setPlain (*p, "active", active);
+                p->prepareToPlay (48000.0, 512);
+            }
+
+            const auto fromHostile = render (a, hostile, 512);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < fromHostile.getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (fromHostile.getSample (c, i))) << "sample " << i;
+
+            expectSameSamples (fromHostile, render (b, expected, 512));
+
+            // And the output meter saw what was played.
+            EXPECT_TRUE (std::isfinite (a.outputLevelMeter.exchange (0.0f)));
+        }
+}
+
 TEST (SignalPath, NonFiniteParameterValuesReadAsTheirDefaults)
 {
     const auto input = testSignal (2, 9600);
