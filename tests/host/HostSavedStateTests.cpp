@@ -1,0 +1,82 @@
+// A component state as the 1.0.0 module gave it to its host (the plug-in's
+// block, then the wrapper's trailer with the bypass flag), kept in
+// tests/fixtures/states: the current module loads it to the same parameters
+// and bypass, and writes the very same bytes back.
+#include "host/HostFixture.h"
+#include "host/HostStateSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    const char* const componentFixture = "1.0.0-every-parameter-moved-bypassed.vst3component";
+
+    // Normalised values, set as a host's automation would set them, by the
+    // parameters' VST3 identifiers, and the values the plug-in made of them.
+    struct Moved { const char* id; float normalised; const char* text; };
+    const Moved movedValues[] = {
+        { "100358090", 0.25f, "15.0 dB" },     // input
+        { "1141971201", 0.8f, "14.4 dB" },     // output
+        { "740224584", 0.1f, "28 \xc2\xb5s" },  // attack
+        { "1090594823", 0.9f, "900 ms" },      // release
+        { "108285963", 0.75f, "20" },          // ratio
+        { "108124", 0.4f, "40 %" },            // mix
+        { "3568674", 0.0f, "Off" },            // trim
+        { "724532998", 0.0f, "Off" },          // active
+    };
+
+    // An instance given those values and bypassed, with one block processed
+    // so the changes have reached the plug-in.
+    std::unique_ptr<juce::AudioPluginInstance> movedAndBypassed()
+    {
+        auto instance = host::load (48000.0, 64);
+        if (instance == nullptr)
+            return {};
+        instance->prepareToPlay (48000.0, 64);
+
+        for (const auto& moved : movedValues)
+            host::parameterWithId (*instance, moved.id)->setValueNotifyingHost (moved.normalised);
+        instance->getBypassParameter()->setValueNotifyingHost (1.0f);
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+        return instance;
+    }
+}
+
+TEST (HostSavedState, ComponentStateOfTheFirstVersionLoadsTheSame)
+{
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (juce::File (ZEVO_STATE_FIXTURES).getChildFile (componentFixture).loadFileAsData (saved));
+
+    auto instance = host::load();
+    ASSERT_NE (instance, nullptr);
+    hoststate::setComponentState (*instance, saved);
+
+    for (const auto& moved : movedValues)
+    {
+        auto* parameter = host::parameterWithId (*instance, moved.id);
+        ASSERT_NE (parameter, nullptr) << moved.id;
+        EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String::fromUTF8 (moved.text)) << moved.id;
+    }
+    EXPECT_EQ (instance->getBypassParameter()->getValue(), 1.0f);
+
+    EXPECT_EQ (hoststate::componentState (*instance), saved);
+}
+
+// Writes the fixture with the module under test into $ZEVO_FIXTURE_OUT (set
+// ZEVO_VST3_BUNDLE to the version's bundle). Only for adding a new version's
+// states; the files already kept must never be rewritten.
+TEST (HostSavedState, DISABLED_Write)
+{
+    const auto* out = std::getenv ("ZEVO_FIXTURE_OUT");
+    ASSERT_NE (out, nullptr);
+
+    auto instance = movedAndBypassed();
+    ASSERT_NE (instance, nullptr);
+
+    const auto state = hoststate::componentState (*instance);
+    ASSERT_TRUE (juce::File (out).getChildFile (componentFixture).replaceWithData (state.getData(), state.getSize()));
+}
