@@ -1,10 +1,12 @@
 // The controls of a new editor: their initial state from the parameters,
 // their value texts, their tooltips, and the ratio column's behaviour.
 #include "EditorTestSupport.h"
+#include "GestureCounter.h"
 
 #include <thread>
 
 using editortest::EditorFixture;
+using editortest::GestureCounter;
 using editortest::click;
 using editortest::litPattern;
 using editortest::pump;
@@ -12,21 +14,6 @@ using Access = EditorTestAccess;
 
 namespace
 {
-    // Counts the host gestures a processor reports, as a host would see them.
-    struct GestureCounter : public juce::AudioProcessorListener
-    {
-        explicit GestureCounter (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-        ~GestureCounter() override { processor.removeListener (this); }
-
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begins.push_back (index); }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ends.push_back (index); }
-
-        juce::AudioProcessor& processor;
-        std::vector<int> begins, ends;
-    };
-
     // The index the host knows the "ratio" parameter by.
     int ratioIndex (VodeZeroAudioProcessor& p) { return p.valueTreeState.getParameter ("ratio")->getParameterIndex(); }
 }
@@ -122,8 +109,7 @@ TEST_F (EditorFixture, RatioClickSetsTheParameterInOneGesture)
 
     for (const auto& c : clicks)
     {
-        gestures.begins.clear();
-        gestures.ends.clear();
+        gestures.clear();
         click (*buttons[c.button]);
 
         EXPECT_FLOAT_EQ (plainValue ("ratio"), (float) c.button);
