@@ -30,6 +30,10 @@ void VodeZeroAudioProcessorEditor::setMeterMode (int mode)
     {
         vuMeter.mode = mode;
         vuMeter.repaint();
+
+        // The meter's name says what it shows.
+        if (auto* handler = vuMeter.getAccessibilityHandler())
+            handler->notifyAccessibilityEvent (juce::AccessibilityEvent::titleChanged);
     }
 
     grButton.setToggleState (mode == 0, juce::dontSendNotification);

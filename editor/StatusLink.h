@@ -16,6 +16,10 @@ public:
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
+    // A button whose value is the status it shows, so a screen reader reads
+    // "CHECKING...", "UP TO DATE" and so on, and can press it.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     juce::String text { "CHECK FOR UPDATES" };
     juce::Colour colour = UiColours::grey;
 };

@@ -4,6 +4,7 @@
 
 // The needle meter: an analogue VU face scaled -20 .. +3. A passive display;
 // the editor's timer smooths the value, writes the fields and repaints.
+// Drawing is VuMeter.cpp; what a screen reader hears is VuMeterAccessibility.cpp.
 class VuMeter : public juce::Component
 {
 public:
@@ -15,6 +16,15 @@ public:
     // on the VU scale. Linear in amplitude, as a moving-coil meter is: +3 dB
     // gives +0.8 rad, an infinitely small signal would give -0.8 rad.
     static float needleAngle (float valueDb);
+
+    // What the meter is called and what it reads, as a screen reader says
+    // them: "Gain reduction meter", "6.5 dB of gain reduction"; "Output
+    // meter", "-3 VU".
+    static juce::String titleFor (int mode);
+    static juce::String readingFor (int mode, float valueDb);
+
+    // A read-only value, named after the mode and read out in words.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     int mode = 0;          // 0 gain reduction, anything else output level
     float valueDb = 0.0f;  // where the needle points, 0 = 0 VU
