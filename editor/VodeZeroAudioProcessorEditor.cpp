@@ -1,5 +1,6 @@
 #include "editor/VodeZeroAudioProcessorEditor.h"
 
+#include "editor/RatioButton.h"
 #include "editor/UserSettings.h"
 #include "engine/Parameters.h"
 
@@ -44,7 +45,7 @@ VodeZeroAudioProcessorEditor::VodeZeroAudioProcessorEditor (VodeZeroAudioProcess
 
     for (int i = 0; i < ratioChoices.size(); ++i)
     {
-        auto* button = new juce::ToggleButton (ratioChoices[i]);
+        auto* button = new RatioButton (ratioChoices[i]);
         button->setClickingTogglesState (false);
         button->onClick = [this, i] { ratioAttachment->setValueAsCompleteGesture ((float) i); };
         ratioButtons.add (button);
@@ -117,6 +118,8 @@ VodeZeroAudioProcessorEditor::VodeZeroAudioProcessorEditor (VodeZeroAudioProcess
         settings->saveIfNeeded();
     };
     addAndMakeVisible (autoCheckButton);
+
+    setupAccessibility();
 
     // Fixed size: no resize limits, not resizable, so the host sees exactly
     // this window.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ControlKeys.h"
+#include "editor/FocusRing.h"
 #include "editor/PowerSwitch.h"
 #include "editor/StatusLink.h"
 #include "editor/VodeZeroLookAndFeel.h"
@@ -18,7 +20,8 @@
 // buttons, toggles, power switch, VU meter and the update status footer.
 // The controls are built in VodeZeroAudioProcessorEditor.cpp, placed in
 // EditorLayout.cpp and the window drawn in EditorPainting.cpp; the meter
-// refresh is EditorMeter.cpp and the update status EditorUpdateStatus.cpp.
+// refresh is EditorMeter.cpp and the update status EditorUpdateStatus.cpp;
+// what screen readers and the keyboard get is EditorAccessibility.cpp.
 class VodeZeroAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      private juce::Timer
 {
@@ -31,7 +34,14 @@ public:
     ~VodeZeroAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+
+    // Screen readers and the keyboard walk the controls in panel order.
+    std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    bool keyPressed (const juce::KeyPress&) override;
 
 private:
     // One rotary control with its caption above it.
@@ -52,6 +62,8 @@ private:
     void timerCallback() override;
 
     void setupKnob (Knob&, const juce::String& caption, const juce::String& parameterId, bool large);
+    void setupAccessibility();
+    std::vector<juce::Component*> controlsInPanelOrder();
     void setMeterMode (int mode);
     void drawRail (juce::Graphics&, juce::Rectangle<int> rail);
 
@@ -74,6 +86,10 @@ private:
 
     VodeZeroLookAndFeel customLookAndFeel;
     const Palette* palette = &customLookAndFeel.palette;
+
+    // Ahead of the controls, so they outlive every control that uses them.
+    ControlKeys controlKeys;
+    FocusRing focusRing { *this };
 
     Knob inputKnob, outputKnob, attackKnob, releaseKnob, mixKnob;
 

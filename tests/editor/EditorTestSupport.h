@@ -51,6 +51,7 @@ struct EditorTestAccess
     static float& meterLevelDb (Editor& e) { return e.meterLevelDb; }
     static juce::Image& logo (Editor& e) { return e.logo; }
     static const UpdateChecker::Result& lastUpdateResult (Editor& e) { return e.lastUpdateResult; }
+    static const FocusRing& focusRing (Editor& e) { return e.focusRing; }
 
     struct Areas
     {
@@ -95,6 +96,66 @@ namespace editortest
     {
         return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
     }
+
+    // The editor on the (virtual) screen as a VST3 host shows it: inside a
+    // plug-in window of the framework's (a plain component that brings itself
+    // to the front on a click), which the host gives the keyboard when it
+    // opens it. Only on the screen does the editor have accessibility
+    // handlers and keyboard focus. Keys and mouse presses go in through the
+    // window's peer, the way the operating system delivers them.
+    class OnScreen
+    {
+    public:
+        explicit OnScreen (juce::Component& content) : editor (content)
+        {
+            window.setBroughtToFrontOnMouseClick (true);
+            window.setBounds (content.getLocalBounds());
+            window.addAndMakeVisible (content);
+            window.addToDesktop (0);
+            window.setVisible (true);
+
+            // What the framework does when the host focuses the window; the
+            // window takes it once the display has it on the screen.
+            for (int waited = 0; waited < 5000 && ! window.hasKeyboardFocus (true); waited += 10)
+            {
+                window.grabKeyboardFocus();
+                pump (10);
+            }
+
+            EXPECT_TRUE (window.hasKeyboardFocus (true)) << "the window never got the keyboard";
+            pump();
+        }
+
+        ~OnScreen()
+        {
+            window.removeChildComponent (&editor);
+            window.removeFromDesktop();
+        }
+
+        // Whether anything in the window used the key (if not, a plug-in's
+        // window hands it on to the host).
+        bool press (const juce::KeyPress& key) { return window.getPeer()->handleKeyPress (key); }
+
+        // A left-button click at a point of the editor.
+        void clickAt (juce::Point<int> where)
+        {
+            auto* peer = window.getPeer();
+            const auto at = window.getLocalPoint (&editor, where).toFloat();
+            const auto time = juce::Time::currentTimeMillis();
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                    juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time + 50);
+            pump();
+        }
+
+        void clickOn (juce::Component& child) { clickAt (editor.getLocalArea (&child, child.getLocalBounds()).getCentre()); }
+
+    private:
+        juce::Component& editor;
+        juce::Component window;
+    };
 
     // Every test gets an empty settings folder of its own: the editor's
     // settings file lands in $XDG_CONFIG_HOME/ZEVO, never in the real user's.
