@@ -15,7 +15,11 @@ juce_add_plugin(ZevoDoroUmbra
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
     IS_MIDI_EFFECT FALSE
-    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    # The controls answer the keyboard (Tab, arrows, Space) for people who do
+    # not use a mouse. Without this, macOS hosts never pass the editor a key.
+    # A click never gives our controls the keyboard, so the host's shortcuts
+    # keep working for mouse users (editor/EditorAccessibility.cpp).
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     VST3_CATEGORIES Fx Dynamics
     NEEDS_CURL TRUE
     NEEDS_WEB_BROWSER FALSE
