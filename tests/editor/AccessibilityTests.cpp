@@ -4,6 +4,8 @@
 #include "EditorTestSupport.h"
 #include "GestureCounter.h"
 
+#include <stdexcept>
+
 using editortest::EditorFixture;
 using editortest::GestureCounter;
 using editortest::OnScreen;
