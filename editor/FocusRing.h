@@ -5,9 +5,9 @@
 // Marks the control that holds the keyboard focus, for as long as the
 // keyboard is what the user is working with: from the first key a control
 // sees (Tab included) to the next mouse press in the window. The controls
-// never take the focus on a click, and focus that arrives on its own (a host
-// handing the window the keyboard as it opens it) shows nothing until a key
-// is pressed, so a mouse user never sees the mark.
+// never take the focus on a click, and focus that arrives without a key (a
+// screen reader moving it) shows nothing until a key is pressed, so a mouse
+// user never sees the mark.
 //
 // The mark is drawn by the editor over its children (paintOverChildren), so
 // no component of the window changes.
