@@ -1,7 +1,22 @@
 # The plug-in: one shared-code target (ZevoDoroUmbra, a static library holding
-# our sources and the JUCE modules) behind the VST3 module. The tests and the
-# benchmarks link the same shared-code target, so what they exercise is
-# exactly what the module ships.
+# our sources and the JUCE modules) behind the VST3 module and the LV2 bundle.
+# The tests and the benchmarks link the same shared-code target, so what they
+# exercise is exactly what both formats ship.
+#
+# The version comes from the project() line at the top of the tree, the one
+# place it is written; JUCE hands it to the code as JucePlugin_VersionString.
+#
+# LV2 names a plug-in by a URI that must never change once published: hosts
+# store it in every session that uses the plug-in. The maker has no web site of
+# its own here, and the update host is a per-build setting that a distributor
+# may change, so neither can anchor it. A URN in the maker's own name needs no
+# domain, stays well-formed when JUCE appends ":UI", ":input" and the like for
+# the editor and the parameters, and is the same in every build.
+set(ZEVO_LV2_URI "urn:zevo:doro-umbra")
+
+include(Lv2Manifest)
+zevo_add_lv2_manifest_helper()
+
 juce_add_plugin(ZevoDoroUmbra
     PRODUCT_NAME "ZEVO DORO UMBRA"
     PLUGIN_NAME "ZEVO DORO UMBRA"
@@ -9,8 +24,9 @@ juce_add_plugin(ZevoDoroUmbra
     COMPANY_NAME "ZEVO"
     PLUGIN_MANUFACTURER_CODE Zevo
     PLUGIN_CODE Krpl
-    VERSION 1.0.0
-    FORMATS VST3
+    VERSION "${PROJECT_VERSION}"
+    FORMATS VST3 LV2
+    LV2URI "${ZEVO_LV2_URI}"
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
@@ -25,6 +41,8 @@ juce_add_plugin(ZevoDoroUmbra
     NEEDS_WEB_BROWSER FALSE
     VST3_AUTO_MANIFEST TRUE
     COPY_PLUGIN_AFTER_BUILD FALSE)
+
+zevo_add_lv2_manifest_extras()
 
 file(GLOB ZEVO_PLUGIN_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/engine/*.cpp"
@@ -62,7 +80,11 @@ target_compile_definitions(ZevoDoroUmbra
         # plug-in itself never runs a modal loop.
         JUCE_MODAL_LOOPS_PERMITTED=1
         ZEVO_FEED_URL="${ZEVO_FEED_URL}"
-        ZEVO_DOWNLOAD_URL="${ZEVO_DOWNLOAD_URL}")
+        ZEVO_DOWNLOAD_URL="${ZEVO_DOWNLOAD_URL}"
+        # JUCE writes the URI into a header of the LV2 wrapper, but Debian's
+        # JUCE checks for it earlier and would put the plug-in's name (no URI
+        # at all) in its place; as a definition it is there for every check.
+        JucePlugin_LV2URI="${ZEVO_LV2_URI}")
 
 target_link_libraries(ZevoDoroUmbra
     PRIVATE
@@ -82,3 +104,4 @@ target_compile_definitions(zevo_plugin_code INTERFACE
     $<TARGET_PROPERTY:ZevoDoroUmbra,COMPILE_DEFINITIONS>)
 
 set(ZEVO_VST3_BUNDLE "${CMAKE_BINARY_DIR}/ZevoDoroUmbra_artefacts/${CMAKE_BUILD_TYPE}/VST3/ZEVO DORO UMBRA.vst3")
+set(ZEVO_LV2_BUNDLE "${CMAKE_BINARY_DIR}/ZevoDoroUmbra_artefacts/${CMAKE_BUILD_TYPE}/LV2/ZEVO DORO UMBRA.lv2")

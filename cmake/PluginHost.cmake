@@ -1,12 +1,13 @@
-# The VST3 hosting side, shared by the render tool and the tests that load
-# the built bundle the way a DAW does. It is a separate static library with its
-# own JUCE configuration (VST3 hosting on, the audio file codecs on), never
-# linked with the plug-in's own code.
-add_library(zevo_host STATIC)
+# The plug-in hosting side, shared by the render tool and the tests that load
+# the built VST3 module or LV2 bundle the way a DAW does. It is a separate
+# static library with its own JUCE configuration (VST3 and LV2 hosting on, the
+# audio file codecs on), never linked with the plug-in's own code. It holds only
+# what zevo-render needs, so the first build makes nothing for the tests alone.
+add_library(zevo_host STATIC "${CMAKE_SOURCE_DIR}/tools/hosting/PluginBundles.cpp")
+target_include_directories(zevo_host PUBLIC "${CMAKE_SOURCE_DIR}/tools/hosting")
 
 target_link_libraries(zevo_host
     PRIVATE
-        juce::juce_audio_utils
         juce::juce_audio_formats
         juce::juce_audio_processors
         juce::juce_gui_basics
@@ -16,6 +17,7 @@ target_link_libraries(zevo_host
 target_compile_definitions(zevo_host
     PUBLIC
         JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0
         JUCE_USE_MP3AUDIOFORMAT=0

@@ -27,8 +27,9 @@ class VodeZeroAudioProcessorEditor : public juce::AudioProcessorEditor,
 {
 public:
     // The text of the running version, shown in the footer and sent with
-    // every update check.
-    static constexpr const char* versionText = "1.0.0";
+    // every update check: the build's version, written once in the project()
+    // line of CMakeLists.txt.
+    static constexpr const char* versionText = JucePlugin_VersionString;
 
     explicit VodeZeroAudioProcessorEditor (VodeZeroAudioProcessor&);
     ~VodeZeroAudioProcessorEditor() override;
