@@ -15,6 +15,7 @@ TEST (RenderErrors, SayWhatIsWrongExitWith2AndWriteNothing)
         garbage[i] = (char) random.nextInt (256);
     scratch.file ("garbage.wav").replaceWithData (garbage.getData(), garbage.getSize());
     scratch.file ("a-file").replaceWithText ("not a folder");
+    scratch.file ("garbage.vstpreset").replaceWithData (garbage.getData(), garbage.getSize());
 
     const auto path = [&] (const char* name) { return scratch.file (name).getFullPathName(); };
     struct Case { const char* name; juce::StringArray arguments; juce::StringArray expected; };
@@ -30,6 +31,15 @@ TEST (RenderErrors, SayWhatIsWrongExitWith2AndWriteNothing)
         { "folder that does not exist", { path ("good.wav"), "--out", path ("no-such-folder/x.wav") }, { "does not exist" } },
         { "folder that is a file", { path ("good.wav"), "--out", path ("a-file/x.wav") }, { "does not exist" } },
         { "output over the input", { path ("good.wav"), "--out", path ("good.wav") }, { "refusing to overwrite", "--overwrite" } },
+        { "missing preset", { path ("good.wav"), "--preset", path ("none.vstpreset") }, { "preset not found", path ("none.vstpreset") } },
+        { "preset that is not one", { path ("good.wav"), "--preset", path ("garbage.vstpreset") },
+          { "is not a VST3 preset", path ("garbage.vstpreset") } },
+        { "preset for the LV2 bundle", { path ("good.wav"), "--plugin", ZEVO_LV2_BUNDLE, "--preset", path ("garbage.vstpreset") },
+          { "VST3's own files" } },
+        { "preset name without .vstpreset", { path ("good.wav"), "--save-preset", path ("settings.txt") }, { ".vstpreset" } },
+        { "preset saved into a missing folder", { path ("good.wav"), "--save-preset", path ("no-such-folder/p.vstpreset") },
+          { "does not exist" } },
+        { "plug-in that is no bundle", { path ("good.wav"), "--plugin", path ("good.wav") }, { ".vst3", ".lv2" } },
     };
 
     const auto before = scratch.listing();

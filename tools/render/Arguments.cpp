@@ -8,7 +8,8 @@ namespace render
         // Options that take a value accept both "--out x.wav" and "--out=x.wav".
         bool takesValue (const juce::String& name)
         {
-            return name == "--out" || name == "--set" || name == "--block" || name == "--plugin";
+            return name == "--out" || name == "--out-dir" || name == "--set" || name == "--block" || name == "--plugin"
+                || name == "--preset" || name == "--save-preset";
         }
 
         int parseBlockSize (const juce::String& text)
@@ -31,13 +32,23 @@ namespace render
                                  + text + "'");
             return { id, value };
         }
-    }
 
-    juce::File defaultOutputFor (const juce::File& input, const juce::File& workingDirectory)
-    {
-        if (input == juce::File())
-            return workingDirectory.getChildFile ("out").getChildFile ("zevo-render-default.wav");
-        return input.getSiblingFile (input.getFileNameWithoutExtension() + "-umbra.wav");
+        juce::File presetPath (const juce::String& option, const juce::String& value, const juce::File& workingDirectory)
+        {
+            const auto file = workingDirectory.getChildFile (value);
+            if (! file.hasFileExtension ("vstpreset"))
+                throw UserError (option + " takes a VST3 preset file ending in .vstpreset: " + file.getFullPathName());
+            return file;
+        }
+
+        void checkCombinations (const Options& options)
+        {
+            if (options.output != juce::File() && options.outputFolder != juce::File())
+                throw UserError ("give either --out (one output file) or --out-dir (a folder for every output), not both");
+            if (options.output != juce::File() && options.inputs.size() > 1)
+                throw UserError ("--out names one output, but " + juce::String (options.inputs.size())
+                                 + " inputs were given; use --out-dir DIR to render them all into one folder");
+        }
     }
 
     Options parseArguments (const juce::StringArray& arguments, const juce::File& workingDirectory)
@@ -56,10 +67,7 @@ namespace render
 
             if (! argument.startsWith ("--"))
             {
-                if (options.input != juce::File())
-                    throw UserError ("only one input file can be rendered at a time (got '"
-                                     + options.input.getFullPathName() + "' and '" + argument + "')");
-                options.input = workingDirectory.getChildFile (argument);
+                options.inputs.add (workingDirectory.getChildFile (argument));
                 continue;
             }
 
@@ -80,49 +88,67 @@ namespace render
                 throw UserError (name + " takes no value (see --help)");
             }
 
-            if (name == "--out")              { options.output = workingDirectory.getChildFile (value); options.outputGiven = true; }
-            else if (name == "--set")         options.settings.push_back (parseSetting (value));
-            else if (name == "--block")       options.blockSize = parseBlockSize (value);
-            else if (name == "--plugin")      options.bundle = workingDirectory.getChildFile (value);
-            else if (name == "--float")       options.floatOutput = true;
-            else if (name == "--overwrite")   options.overwrite = true;
-            else if (name == "--no-picture")  options.picture = false;
-            else if (name == "--list")        options.listParameters = true;
+            if (name == "--out")               options.output = workingDirectory.getChildFile (value);
+            else if (name == "--out-dir")      options.outputFolder = workingDirectory.getChildFile (value);
+            else if (name == "--set")          options.settings.push_back (parseSetting (value));
+            else if (name == "--block")        options.blockSize = parseBlockSize (value);
+            else if (name == "--plugin")       options.bundle = workingDirectory.getChildFile (value);
+            else if (name == "--preset")       options.preset = presetPath (name, value, workingDirectory);
+            else if (name == "--save-preset")  options.savePreset = presetPath (name, value, workingDirectory);
+            else if (name == "--float")        options.floatOutput = true;
+            else if (name == "--overwrite")    options.overwrite = true;
+            else if (name == "--no-picture")   options.picture = false;
+            else if (name == "--list")         options.listParameters = true;
+            else if (name == "--json")         options.json = true;
             else throw UserError ("unknown option '" + name + "' (see --help)");
         }
 
-        if (! options.outputGiven)
-            options.output = defaultOutputFor (options.input, workingDirectory);
+        checkCombinations (options);
         return options;
     }
 
     juce::String usageText()
     {
         return juce::String (juce::CharPointer_UTF8 (
-R"(Usage: zevo-render [INPUT] [options]
+R"(Usage: zevo-render [INPUT...] [options]
 
-Renders audio through the ZEVO DORO UMBRA VST3 bundle, hosted as a DAW hosts
-it, and draws a PNG of input, output and level difference beside the result.
+Renders audio through the ZEVO DORO UMBRA plug-in (its VST3 module or LV2
+bundle), hosted as a DAW hosts it, and draws a PNG of input, output and level
+difference beside each result.
 
-  INPUT              a WAV, AIFF or FLAC file, mono or stereo, any sample rate;
-                     without one, a built-in programme of a few seconds is rendered
-  --out PATH         where the WAV goes (default: <input>-umbra.wav beside the
-                     input, or out/zevo-render-default.wav for the built-in programme);
+  INPUT...           WAV, AIFF or FLAC files, mono or stereo, any sample rate;
+                     without any, a built-in programme of a few seconds is rendered
+  --out PATH         where the WAV goes when there is one input (default:
+                     <input>-umbra.wav beside the input, or
+                     out/zevo-render-default.wav for the built-in programme);
                      the PNG goes beside it with the same name
+  --out-dir DIR      put every output in DIR as <input>-umbra.wav and .png
+                     (DIR is created if its parent exists)
+  --preset FILE      start from the settings in a VST3 preset (.vstpreset), as
+                     a DAW exports them
   --set ID=TEXT      set a parameter with its own value text, as a host would;
-                     repeatable. IDs: input output attack release ratio mix trim active
+                     repeatable, and applied on top of --preset.
+                     IDs: input output attack release ratio mix trim active
                      e.g. --set input=34 --set "attack=300 µs" --set ratio=ALL
                           --set mix=50 --set active=Off
+  --save-preset FILE write the settings used to a VST3 preset (.vstpreset)
   --block N          host block size in samples (default 512)
-  --float            write a 32-bit float WAV (default 24-bit)
-  --overwrite        allow the output to replace the input file
-  --plugin PATH      the VST3 bundle to host (default: the one this build made)
-  --no-picture       skip the PNG
-  --list             list the parameters with their values and ranges, then stop
+  --float            write 32-bit float WAVs (default 24-bit)
+  --overwrite        allow an output to replace its input file
+  --plugin PATH      the .vst3 or .lv2 bundle to host (default: the VST3 this
+                     build made); presets need the VST3
+  --no-picture       skip the PNGs
+  --json             print the summary as JSON on stdout, for scripts
+  --list             list the parameters with their values and what they
+                     accept, then stop (with --json: as JSON)
   -h, --help         this text
 
-Exit status: 0 when the render is written, 2 when an argument, file,
-parameter or path needs fixing (nothing is written then), 1 otherwise.
+With several inputs, each is rendered on its own; one that fails is named
+with the reason on stderr, leaves nothing behind, and the others still render.
+
+Exit status: 0 when every render is written; 2 when an argument, file,
+parameter or path needs fixing and nothing was written; 1 when some inputs
+failed while others were written, or anything else went wrong.
 )"));
     }
 }

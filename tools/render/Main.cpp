@@ -1,13 +1,16 @@
-// zevo-render: renders a file (or the built-in programme) through the built
-// VST3 bundle, hosted as a DAW hosts it, and writes the result as WAV with a
-// PNG picture and a summary. See usageText() for the command line.
+// zevo-render: renders files (or the built-in programme) through the built
+// plug-in, hosted as a DAW hosts it, and writes each result as WAV with a PNG
+// picture and a summary. See usageText() for the command line.
 #include "Arguments.h"
 #include "AudioFiles.h"
 #include "DefaultProgramme.h"
 #include "Failure.h"
+#include "Jobs.h"
 #include "Levels.h"
 #include "ParameterSettings.h"
 #include "Picture.h"
+#include "PluginSetup.h"
+#include "Presets.h"
 #include "Progress.h"
 #include "Render.h"
 #include "Summary.h"
@@ -21,7 +24,7 @@ namespace render
 {
     namespace
     {
-        // Inputs shorter than this render in a blink; a bar would only flicker.
+        // Jobs shorter than this render in a blink; a bar would only flicker.
         constexpr double progressBarAfterSeconds = 10.0;
 
         struct Source
@@ -32,81 +35,63 @@ namespace render
             juce::String name;          // for the picture's title
         };
 
-        Source loadSource (const Options& options)
+        Source loadSource (const Job& job)
         {
-            if (options.input == juce::File())
+            if (job.input == juce::File())
             {
                 auto programme = makeDefaultProgramme();
                 return { std::move (programme.audio), programme.sampleRate, programme.description, "built-in programme" };
             }
-            auto file = readAudioFile (options.input);
+            auto file = readAudioFile (job.input);
             return { std::move (file.audio), file.sampleRate,
-                     options.input.getFullPathName() + " (" + file.formatName + ", " + juce::String (file.bitsPerSample) + "-bit)",
-                     options.input.getFileName() };
+                     job.input.getFullPathName() + " (" + file.formatName + ", " + juce::String (file.bitsPerSample) + "-bit)",
+                     job.input.getFileName() };
         }
 
-        void checkDestination (const Options& options)
+        struct Outcome
         {
-            if (! options.output.hasFileExtension ("wav"))
-                throw UserError ("the output is written as WAV, so its name must end in .wav: "
-                                 + options.output.getFullPathName());
+            bool ok = false;
+            bool userError = false;   // the user can fix it, and nothing was written
+            juce::String reason;
+            SummaryFacts facts;
+        };
 
-            if (options.input != juce::File() && ! options.overwrite
-                && (options.output == options.input
-                    || options.output.getLinkedTarget() == options.input.getLinkedTarget()))
-                throw UserError ("refusing to overwrite the input " + options.input.getFullPathName()
-                                 + "; give another --out, or --overwrite to replace it");
-
-            // The default folder for the built-in programme is ours to make.
-            if (options.input == juce::File() && ! options.outputGiven)
-                if (auto made = options.output.getParentDirectory().createDirectory(); made.failed())
-                    throw UserError ("cannot create " + options.output.getParentDirectory().getFullPathName() + ": "
-                                     + made.getErrorMessage());
+        PictureText pictureText (juce::AudioPluginInstance& instance, const Source& source, const SummaryFacts& facts)
+        {
+            PictureText text;
+            text.title = instance.getName() + ": " + source.name;
+            text.details = describeAudio (facts.channels, facts.sampleRate, facts.samples)
+                         + "     latency " + juce::String (facts.latencySamples) + " samples, compensated"
+                         + "     input peak " + juce::String (facts.input.peakDb, 1) + " dBFS, output peak "
+                         + juce::String (facts.output.peakDb, 1) + " dBFS";
+            text.settings = describeCurrentValues (instance, "     ");
+            return text;
         }
 
-        int run (const juce::StringArray& arguments)
+        // One input, start to finish. Its files appear only when all of it
+        // has succeeded; a throw leaves nothing behind.
+        SummaryFacts renderJob (const Job& job, const PluginSetup& setup, const Options& options,
+                                const ProgressCallback& progress)
         {
-            const auto options = parseArguments (arguments, juce::File::getCurrentWorkingDirectory());
-            if (options.help)
-            {
-                std::cout << usageText().toStdString();
-                return exitOk;
-            }
+            const auto source = loadSource (job);
+            auto instance = setup.instantiate (source.sampleRate);
 
-            if (options.listParameters)
-            {
-                auto instance = loadPlugin (options.bundle, 48000.0, options.blockSize);
-                std::cout << listParameters (*instance).toStdString();
-                return exitOk;
-            }
-
-            // Everything the user gave is checked before anything touches the
-            // disk: the input, the plug-in, the settings, then the destination.
-            const auto source = loadSource (options);
-            auto instance = loadPlugin (options.bundle, source.sampleRate, options.blockSize);
-            const auto changes = resolveSettings (*instance, options.settings);
-            applySettings (changes);
-
-            checkDestination (options);
-            PendingFile wav (options.output);
+            PendingFile wav (job.wav);
             std::optional<PendingFile> png;
-            if (options.picture)
-                png.emplace (options.output.withFileExtension ("png"));
+            if (job.png != juce::File())
+                png.emplace (job.png);
 
-            const auto samples = source.audio.getNumSamples();
-            ProgressBar progress (stderrIsTerminal() && samples / source.sampleRate > progressBarAfterSeconds);
-            const auto rendered = renderThrough (*instance, source.audio, source.sampleRate, options.blockSize,
-                                                 [&progress] (double fraction) { progress.update (fraction); });
-            progress.finish();
+            const auto rendered = renderThrough (*instance, source.audio, source.sampleRate, setup.blockSize(), progress);
 
             SummaryFacts facts;
+            facts.inputName = job.inputName();
             facts.source = source.description;
-            facts.bundle = options.bundle;
+            facts.bundle = setup.bundle();
             facts.sampleRate = source.sampleRate;
             facts.channels = source.audio.getNumChannels();
-            facts.samples = samples;
-            facts.blockSize = options.blockSize;
-            facts.settings = describeCurrentValues (*instance, "  ");
+            facts.samples = source.audio.getNumSamples();
+            facts.blockSize = setup.blockSize();
+            facts.settings = currentValues (*instance);
             facts.input = measureLevel (source.audio);
             facts.output = measureLevel (rendered.output);
             facts.difference = measureLevelDifference (source.audio, rendered.output, source.sampleRate);
@@ -117,17 +102,9 @@ namespace render
 
             writeWav (wav.temporary(), rendered.output, source.sampleRate, options.floatOutput);
             if (png.has_value())
-            {
-                PictureText text;
-                text.title = instance->getName() + ": " + source.name;
-                text.details = describeAudio (facts.channels, facts.sampleRate, samples)
-                             + "     latency " + juce::String (rendered.latencySamples) + " samples, compensated"
-                             + "     input peak " + juce::String (facts.input.peakDb, 1) + " dBFS, output peak "
-                             + juce::String (facts.output.peakDb, 1) + " dBFS";
-                text.settings = describeCurrentValues (*instance, "     ");
-                writePng (drawPicture (source.audio, rendered.output, source.sampleRate, facts.difference, text),
+                writePng (drawPicture (source.audio, rendered.output, source.sampleRate, facts.difference,
+                                       pictureText (*instance, source, facts)),
                           png->temporary());
-            }
 
             // Only now does anything appear under its real name.
             wav.commit();
@@ -136,9 +113,170 @@ namespace render
                 png->commit();
                 facts.png = png->destination();
             }
+            return facts;
+        }
 
-            std::cout << formatSummary (facts).toStdString() << std::flush;
+        // A reason that does not name the input gets the input's name in
+        // front, so every line on stderr says which file it is about.
+        juce::String namingTheInput (const Job& job, const juce::String& reason)
+        {
+            return reason.contains (job.inputName()) ? reason : job.inputName() + ": " + reason;
+        }
+
+        Outcome attempt (const Job& job, const PluginSetup& setup, const Options& options, const ProgressCallback& progress)
+        {
+            Outcome outcome;
+            try
+            {
+                outcome.facts = renderJob (job, setup, options, progress);
+                outcome.ok = true;
+            }
+            catch (const UserError& error)
+            {
+                outcome.userError = true;
+                outcome.reason = namingTheInput (job, error.what());
+            }
+            catch (const std::exception& error)
+            {
+                outcome.reason = namingTheInput (job, error.what());
+            }
+            return outcome;
+        }
+
+        double totalSeconds (const std::vector<Job>& jobs)
+        {
+            double total = 0.0;
+            for (const auto& job : jobs)
+                total += job.seconds;
+            return total;
+        }
+
+        int exitCodeFor (const std::vector<Outcome>& outcomes)
+        {
+            bool anyWritten = false, anyFailed = false, allFailuresFixable = true;
+            for (const auto& outcome : outcomes)
+            {
+                anyWritten = anyWritten || outcome.ok;
+                anyFailed = anyFailed || ! outcome.ok;
+                allFailuresFixable = allFailuresFixable && (outcome.ok || outcome.userError);
+            }
+            if (! anyFailed)
+                return exitOk;
+            return ! anyWritten && allFailuresFixable ? exitUserError : exitFailure;
+        }
+
+        void printJson (const juce::var& value)
+        {
+            std::cout << juce::JSON::toString (value, false).toStdString() << "\n" << std::flush;
+        }
+
+        juce::var runReportAsJson (const PluginSetup& setup, const Options& options, const std::vector<Job>& jobs,
+                                   const std::vector<Outcome>& outcomes, bool presetSaved)
+        {
+            juce::Array<juce::var> files;
+            int rendered = 0;
+            for (size_t i = 0; i < outcomes.size(); ++i)
+            {
+                files.add (outcomes[i].ok ? summaryAsJson (outcomes[i].facts) : failureAsJson (jobs[i].inputName(), outcomes[i].reason));
+                rendered += outcomes[i].ok ? 1 : 0;
+            }
+
+            auto* report = new juce::DynamicObject();
+            report->setProperty ("plugin", setup.bundle().getFullPathName());
+            report->setProperty ("preset", options.preset == juce::File() ? juce::var() : juce::var (options.preset.getFullPathName()));
+            report->setProperty ("savedPreset", presetSaved ? juce::var (options.savePreset.getFullPathName()) : juce::var());
+            report->setProperty ("files", files);
+            report->setProperty ("rendered", rendered);
+            report->setProperty ("failed", (int) outcomes.size() - rendered);
+            return report;
+        }
+
+        int printParameterList (const PluginSetup& setup, const Options& options)
+        {
+            auto instance = setup.instantiate (48000.0);
+            if (! options.json)
+            {
+                std::cout << listParameters (*instance).toStdString();
+                return exitOk;
+            }
+            auto* report = new juce::DynamicObject();
+            report->setProperty ("plugin", setup.bundle().getFullPathName());
+            report->setProperty ("format", instance->getPluginDescription().pluginFormatName);
+            report->setProperty ("parameters", listParametersAsJson (*instance));
+            printJson (report);
             return exitOk;
+        }
+
+        int run (const juce::StringArray& arguments)
+        {
+            const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
+            const auto options = parseArguments (arguments, workingDirectory);
+            if (options.help)
+            {
+                std::cout << usageText().toStdString();
+                return exitOk;
+            }
+
+            // Everything shared by all inputs is checked before anything
+            // touches the disk: the plug-in, the preset and the settings, then
+            // every destination.
+            const PluginSetup setup (options);
+            if (options.listParameters)
+                return printParameterList (setup, options);
+
+            const auto checked = setup.instantiate (48000.0);
+            const auto jobs = planJobs (options, workingDirectory);
+            std::optional<PendingFile> preset;
+            if (options.savePreset != juce::File())
+                preset.emplace (options.savePreset);
+            const auto madeFolder = makeOutputFolder (options, jobs);
+
+            const auto total = totalSeconds (jobs);
+            ProgressBar progress (stderrIsTerminal() && total > progressBarAfterSeconds);
+            std::vector<Outcome> outcomes;
+            double done = 0.0;
+            for (const auto& job : jobs)
+            {
+                outcomes.push_back (attempt (job, setup, options, [&] (double fraction)
+                {
+                    progress.update ((done + fraction * job.seconds) / total);
+                }));
+                done += job.seconds;
+
+                const auto& outcome = outcomes.back();
+                if (! outcome.ok)
+                {
+                    progress.clear();
+                    std::cerr << "zevo-render: " << outcome.reason << "\n" << std::flush;
+                }
+                else if (! options.json)
+                {
+                    progress.clear();
+                    std::cout << formatSummary (outcome.facts).toStdString() << std::flush;
+                }
+            }
+            progress.finish();
+
+            const auto exitCode = exitCodeFor (outcomes);
+            const bool nothingWritten = exitCode == exitUserError;
+            if (nothingWritten && madeFolder != juce::File())
+                madeFolder.deleteFile();   // empty: nothing landed in it
+
+            // The preset holds the settings every render used; it is written
+            // with the renders, and not at all when nothing rendered.
+            if (preset.has_value() && ! nothingWritten)
+            {
+                const auto data = makePreset (*checked);
+                if (! preset->temporary().replaceWithData (data.getData(), data.getSize()))
+                    throw std::runtime_error (("cannot write " + preset->temporary().getFullPathName()).toStdString());
+                preset->commit();
+                if (! options.json)
+                    std::cout << "  preset saved      " << options.savePreset.getFullPathName() << "\n";
+            }
+
+            if (options.json)
+                printJson (runReportAsJson (setup, options, jobs, outcomes, preset.has_value() && ! nothingWritten));
+            return exitCode;
         }
     }
 }

@@ -23,37 +23,54 @@ namespace render
 
     namespace
     {
-        juce::String vst3IdOf (const juce::AudioProcessorParameter& parameter)
+        juce::String hostedIdOf (const juce::AudioProcessorParameter& parameter)
         {
             if (auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
                 return hosted->getParameterID();
             return {};
         }
 
+        // How each format names a parameter to its host: a VST3 by the hash
+        // of the string ID, an LV2 by the plug-in's URI, a colon and the ID.
+        bool namesParameter (const juce::String& hostedId, const juce::String& id)
+        {
+            return hostedId == juce::String (vst3ParameterIdFor (id)) || hostedId.endsWith (":" + id);
+        }
+
         // The known string ID behind a hosted parameter, or empty.
         juce::String knownIdOf (const juce::AudioProcessorParameter& parameter)
         {
-            const auto vst3Id = vst3IdOf (parameter);
+            const auto hostedId = hostedIdOf (parameter);
             for (auto& id : parameterIds())
-                if (vst3Id == juce::String (vst3ParameterIdFor (id)))
+                if (namesParameter (hostedId, id))
                     return id;
             return {};
+        }
+
+        // The plug-in's parameters in its own order, whatever order the
+        // format's host lists them in.
+        std::vector<std::pair<juce::String, juce::AudioProcessorParameter*>> orderedParameters (juce::AudioPluginInstance& instance)
+        {
+            std::vector<std::pair<juce::String, juce::AudioProcessorParameter*>> ordered;
+            for (const auto& id : parameterIds())
+                for (auto* parameter : instance.getParameters())
+                    if (knownIdOf (*parameter) == id)
+                        ordered.emplace_back (id, parameter);
+            return ordered;
         }
 
         juce::StringArray availableIds (juce::AudioPluginInstance& instance)
         {
             juce::StringArray ids;
-            for (auto* parameter : instance.getParameters())
-                if (auto id = knownIdOf (*parameter); id.isNotEmpty())
-                    ids.add (id);
+            for (const auto& entry : orderedParameters (instance))
+                ids.add (entry.first);
             return ids;
         }
 
         juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& id)
         {
-            const auto wanted = juce::String (vst3ParameterIdFor (id));
             for (auto* parameter : instance.getParameters())
-                if (vst3IdOf (*parameter) == wanted)
+                if (knownIdOf (*parameter) == id)
                     return parameter;
 
             // The display name ("Auto Trim") is accepted too, as hosts show it.
@@ -178,12 +195,19 @@ namespace render
             change.parameter->setValueNotifyingHost (change.normalisedValue);
     }
 
+    std::vector<std::pair<juce::String, juce::String>> currentValues (juce::AudioPluginInstance& instance)
+    {
+        std::vector<std::pair<juce::String, juce::String>> values;
+        for (const auto& [id, parameter] : orderedParameters (instance))
+            values.emplace_back (id, parameter->getCurrentValueAsText());
+        return values;
+    }
+
     juce::String describeCurrentValues (juce::AudioPluginInstance& instance, const juce::String& separator)
     {
         juce::StringArray parts;
-        for (auto* parameter : instance.getParameters())
-            if (auto id = knownIdOf (*parameter); id.isNotEmpty())
-                parts.add (id + "=" + parameter->getCurrentValueAsText());
+        for (const auto& [id, text] : currentValues (instance))
+            parts.add (id + "=" + text);
         return parts.joinIntoString (separator);
     }
 
@@ -192,14 +216,39 @@ namespace render
         juce::String table;
         table << juce::String ("ID").paddedRight (' ', 9) << juce::String ("name").paddedRight (' ', 11)
               << juce::String ("value").paddedRight (' ', 10) << "accepts\n";
-        for (auto* parameter : instance.getParameters())
+        for (const auto& [id, parameter] : orderedParameters (instance))
         {
-            const auto id = knownIdOf (*parameter);
-            if (id.isEmpty())
-                continue;
             table << id.paddedRight (' ', 9) << parameter->getName (128).paddedRight (' ', 11)
                   << parameter->getCurrentValueAsText().paddedRight (' ', 10) << allowedText (*parameter) << "\n";
         }
         return table;
+    }
+
+    juce::var listParametersAsJson (juce::AudioPluginInstance& instance)
+    {
+        juce::Array<juce::var> list;
+        for (const auto& [id, parameter] : orderedParameters (instance))
+        {
+            auto* entry = new juce::DynamicObject();
+            entry->setProperty ("id", id);
+            entry->setProperty ("name", parameter->getName (128));
+            entry->setProperty ("value", parameter->getCurrentValueAsText());
+            entry->setProperty ("default", parameter->getText (parameter->getDefaultValue(), 128));
+            if (isDiscrete (*parameter))
+            {
+                juce::Array<juce::var> choices;
+                for (const auto& text : discreteTexts (*parameter))
+                    choices.add (text);
+                entry->setProperty ("choices", choices);
+            }
+            else
+            {
+                entry->setProperty ("minimum", parameter->getText (0.0f, 128));
+                entry->setProperty ("maximum", parameter->getText (1.0f, 128));
+            }
+            entry->setProperty ("accepts", allowedText (*parameter));
+            list.add (juce::var (entry));
+        }
+        return list;
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // Turning "--set ID=TEXT" into values of the hosted plug-in's parameters,
-// the way a host does: find the parameter by its VST3 ID, then let the
-// plug-in's own parser read the text.
+// the way a host does: find the parameter by the ID its format gives it (VST3
+// or LV2), then let the plug-in's own parser read the text.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <utility>
@@ -33,9 +33,16 @@ namespace render
 
     void applySettings (const std::vector<ParameterChange>& changes);
 
+    // (ID, value text) for every parameter the plug-in has, in its own order.
+    std::vector<std::pair<juce::String, juce::String>> currentValues (juce::AudioPluginInstance& instance);
+
     // "input=34.0 dB  output=0.0 dB ..." for every parameter with a known ID.
     juce::String describeCurrentValues (juce::AudioPluginInstance& instance, const juce::String& separator);
 
     // The table --list prints: ID, name, current text and what it accepts.
     juce::String listParameters (juce::AudioPluginInstance& instance);
+
+    // The same as a JSON array of objects: id, name, value, default, the
+    // choices or the minimum and maximum texts, and what a --set accepts.
+    juce::var listParametersAsJson (juce::AudioPluginInstance& instance);
 }

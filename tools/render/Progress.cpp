@@ -35,11 +35,17 @@ namespace render
         drawn = true;
     }
 
-    void ProgressBar::finish()
+    void ProgressBar::clear()
     {
         if (drawn)
             std::cerr << "\r" << std::string (60, ' ') << "\r" << std::flush;
         drawn = false;
+        lastPercent = -1;
+    }
+
+    void ProgressBar::finish()
+    {
+        clear();
         shown = false;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// A one-line progress bar on stderr, shown only when stderr is a terminal:
-// logs and pipes get no control characters.
+// A one-line progress bar on stderr over a whole job, shown only when stderr
+// is a terminal: logs and pipes get no control characters.
 #include <juce_core/juce_core.h>
 
 namespace render
@@ -15,6 +15,11 @@ namespace render
         ~ProgressBar() { finish(); }
 
         void update (double fraction);
+
+        // Takes the bar off the line so that a message can be printed; the
+        // next update draws it again.
+        void clear();
+
         void finish();
 
     private:

@@ -1,24 +1,22 @@
 #include "Render.h"
 #include "Failure.h"
 
+#include "PluginBundles.h"
+
 namespace render
 {
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle, double sampleRate, int blockSize)
     {
         if (! bundle.exists())
-            throw UserError ("no VST3 bundle at " + bundle.getFullPathName()
+            throw UserError ("no plug-in bundle at " + bundle.getFullPathName()
                              + " (build it first, or give one with --plugin)");
-
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle.getFullPathName());
-        if (found.isEmpty())
-            throw UserError ("no VST3 plug-in could be loaded from " + bundle.getFullPathName());
+        if (hosting::kindOf (bundle) == hosting::BundleKind::unknown)
+            throw UserError ("--plugin takes a VST3 (.vst3) or LV2 (.lv2) bundle: " + bundle.getFullPathName());
 
         juce::String error;
-        auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+        auto instance = hosting::loadBundle (bundle, sampleRate, blockSize, error);
         if (instance == nullptr)
-            throw UserError ("the plug-in in " + bundle.getFullPathName() + " failed to start: " + error);
+            throw UserError ("the plug-in in " + bundle.getFullPathName() + " could not be loaded: " + error);
         return instance;
     }
 
@@ -34,13 +32,20 @@ namespace render
                 throw UserError ("the plug-in does not accept " + set.getDescription() + " audio");
         }
 
-        void processSilence (juce::AudioPluginInstance& instance, int channels, int blockSize)
+        void processSilence (juce::AudioPluginInstance& instance, int channels, int blockSize, int samples)
         {
             juce::AudioBuffer<float> block (channels, blockSize);
-            block.clear();
             juce::MidiBuffer midi;
-            instance.processBlock (block, midi);
+            for (int done = 0; done < samples; done += blockSize)
+            {
+                block.clear();
+                instance.processBlock (block, midi);
+            }
         }
+
+        // Long enough for the plug-in's parameter glides (20 ms for the
+        // gains, 50 ms for the mix) to end well below float resolution.
+        constexpr double settleSeconds = 0.5;
     }
 
     RenderResult renderThrough (juce::AudioPluginInstance& instance,
@@ -62,9 +67,16 @@ namespace render
         // block hands it the settings; preparing again then starts it at
         // those settings with its signal state cleared, so sample 0 of the
         // render already sounds as configured.
-        processSilence (instance, channels, blockSize);
+        processSilence (instance, channels, blockSize, 1);
         instance.releaseResources();
         instance.prepareToPlay (sampleRate, blockSize);
+
+        // An LV2 plug-in cannot be prepared again with its settings in place:
+        // JUCE's LV2 hosting makes a new instance and restores the state into
+        // it, which then glides there from its defaults. Silence lets that
+        // settle; a plug-in already at rest stays exactly so. It also runs the
+        // plug-in once, which is when an LV2 reports its latency, on a port.
+        processSilence (instance, channels, blockSize, (int) std::ceil (settleSeconds * sampleRate));
 
         RenderResult result;
         result.latencySamples = juce::jmax (0, instance.getLatencySamples());

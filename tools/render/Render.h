@@ -1,6 +1,6 @@
 #pragma once
 
-// Hosting the VST3 bundle and pushing audio through it in host-sized blocks,
+// Hosting the plug-in bundle and pushing audio through it in host-sized blocks,
 // with the plug-in's reported latency compensated the way a DAW's bounce does.
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,8 +9,8 @@
 
 namespace render
 {
-    // Loads the bundle through JUCE's VST3 hosting. Throws UserError when the
-    // bundle is missing or holds no loadable plug-in.
+    // Loads a VST3 module or an LV2 bundle through JUCE's hosting. Throws
+    // UserError when the bundle is missing or holds no loadable plug-in.
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle, double sampleRate, int blockSize);
 
     struct RenderResult

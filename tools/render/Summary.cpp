@@ -30,17 +30,94 @@ namespace render
         return layout + ", " + juce::String (sampleRate, 0) + " Hz, " + juce::String (samples / sampleRate, 2) + " s";
     }
 
+    namespace
+    {
+        double realTimeFactor (const SummaryFacts& facts)
+        {
+            const auto audioSeconds = facts.samples / facts.sampleRate;
+            return audioSeconds > 0.0 ? facts.renderSeconds / audioSeconds : 0.0;
+        }
+
+        juce::var dbOrNull (float value)
+        {
+            return value <= silenceDb ? juce::var() : juce::var ((double) value);
+        }
+
+        juce::var levelAsJson (const Level& level)
+        {
+            auto* object = new juce::DynamicObject();
+            object->setProperty ("peakDb", dbOrNull (level.peakDb));
+            object->setProperty ("rmsDb", dbOrNull (level.rmsDb));
+            return object;
+        }
+
+        juce::var pathOrNull (const juce::File& file)
+        {
+            return file == juce::File() ? juce::var() : juce::var (file.getFullPathName());
+        }
+    }
+
+    juce::var summaryAsJson (const SummaryFacts& facts)
+    {
+        auto* audio = new juce::DynamicObject();
+        audio->setProperty ("channels", facts.channels);
+        audio->setProperty ("sampleRate", facts.sampleRate);
+        audio->setProperty ("samples", facts.samples);
+        audio->setProperty ("seconds", facts.samples / facts.sampleRate);
+
+        auto* settings = new juce::DynamicObject();
+        for (const auto& [id, value] : facts.settings)
+            settings->setProperty (juce::Identifier (id), value);
+
+        juce::var largest;
+        if (facts.difference.any)
+        {
+            auto* difference = new juce::DynamicObject();
+            difference->setProperty ("db", (double) facts.difference.largestDb);
+            difference->setProperty ("atSeconds", facts.difference.largestAtSeconds);
+            largest = difference;
+        }
+
+        auto* file = new juce::DynamicObject();
+        file->setProperty ("input", facts.inputName);
+        file->setProperty ("ok", true);
+        file->setProperty ("audio", audio);
+        file->setProperty ("settings", settings);
+        file->setProperty ("inputLevel", levelAsJson (facts.input));
+        file->setProperty ("outputLevel", levelAsJson (facts.output));
+        file->setProperty ("largestLevelDifference", largest);
+        file->setProperty ("latencySamples", facts.latencySamples);
+        file->setProperty ("blockSize", facts.blockSize);
+        file->setProperty ("renderSeconds", facts.renderSeconds);
+        file->setProperty ("realTimeFactor", realTimeFactor (facts));
+        file->setProperty ("wav", pathOrNull (facts.wav));
+        file->setProperty ("wavFormat", facts.floatWav ? "32-bit float" : "24-bit");
+        file->setProperty ("png", pathOrNull (facts.png));
+        return file;
+    }
+
+    juce::var failureAsJson (const juce::String& input, const juce::String& reason)
+    {
+        auto* file = new juce::DynamicObject();
+        file->setProperty ("input", input);
+        file->setProperty ("ok", false);
+        file->setProperty ("error", reason);
+        return file;
+    }
+
     juce::String formatSummary (const SummaryFacts& facts)
     {
-        const auto audioSeconds = facts.samples / facts.sampleRate;
-        const auto factor = audioSeconds > 0.0 ? facts.renderSeconds / audioSeconds : 0.0;
+        const auto factor = realTimeFactor (facts);
 
         juce::String text;
         text << "ZEVO DORO UMBRA render\n";
         text << row ("input", facts.source);
         text << row ("audio", describeAudio (facts.channels, facts.sampleRate, facts.samples));
         text << row ("plug-in", facts.bundle.getFullPathName());
-        text << row ("settings", facts.settings);
+        juce::StringArray settings;
+        for (const auto& [id, value] : facts.settings)
+            settings.add (id + "=" + value);
+        text << row ("settings", settings.joinIntoString ("  "));
         text << row ("input level", "peak " + db (facts.input.peakDb) + " dBFS, RMS " + db (facts.input.rmsDb) + " dBFS");
         text << row ("output level", "peak " + db (facts.output.peakDb) + " dBFS, RMS " + db (facts.output.rmsDb) + " dBFS");
         text << row ("level difference",

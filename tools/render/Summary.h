@@ -1,21 +1,26 @@
 #pragma once
 
-// The report printed on stdout after a render.
+// The report printed on stdout after a render: text for people, or JSON
+// for scripts (--json).
 #include "Levels.h"
 
 #include <juce_core/juce_core.h>
+
+#include <utility>
+#include <vector>
 
 namespace render
 {
     struct SummaryFacts
     {
-        juce::String source;          // input file path or the built-in programme
+        juce::String inputName;       // input file path, or "built-in programme"
+        juce::String source;          // the same with its format, for people
         juce::File bundle;
         double sampleRate = 0.0;
         int channels = 0;
         int samples = 0;
         int blockSize = 0;
-        juce::String settings;
+        std::vector<std::pair<juce::String, juce::String>> settings;   // ID, value text
         Level input, output;
         LevelDifference difference;
         int latencySamples = 0;
@@ -26,6 +31,14 @@ namespace render
     };
 
     juce::String formatSummary (const SummaryFacts& facts);
+
+    // One rendered file as a JSON object: input, audio, settings, levels, the
+    // largest level difference, latency, timing and the output paths. Levels
+    // of silence are null (JSON has no infinity).
+    juce::var summaryAsJson (const SummaryFacts& facts);
+
+    // One input that could not be rendered, as a JSON object.
+    juce::var failureAsJson (const juce::String& input, const juce::String& reason);
 
     // "stereo, 48000 Hz, 8.00 s"
     juce::String describeAudio (int channels, double sampleRate, int samples);

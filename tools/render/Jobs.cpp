@@ -1,0 +1,112 @@
+#include "Jobs.h"
+#include "Failure.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace render
+{
+    namespace
+    {
+        bool sameFile (const juce::File& a, const juce::File& b)
+        {
+            return a == b || a.getLinkedTarget() == b.getLinkedTarget();
+        }
+
+        // The length from the file's header alone; a file that cannot be
+        // opened counts 0 here and fails with its reason when its turn comes.
+        double lengthInSeconds (const juce::File& file)
+        {
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+            if (reader == nullptr || reader->sampleRate <= 0.0)
+                return 0.0;
+            return (double) reader->lengthInSamples / reader->sampleRate;
+        }
+
+        juce::File defaultWav (const Options& options, const juce::File& input, const juce::File& workingDirectory)
+        {
+            const auto name = input == juce::File() ? juce::String ("zevo-render-default.wav")
+                                                    : input.getFileNameWithoutExtension() + "-umbra.wav";
+            if (options.output != juce::File())
+                return options.output;
+            if (options.outputFolder != juce::File())
+                return options.outputFolder.getChildFile (name);
+            if (input == juce::File())
+                return workingDirectory.getChildFile ("out").getChildFile (name);
+            return input.getSiblingFile (name);
+        }
+
+        void checkJob (const Job& job, const std::vector<Job>& earlier, const Options& options)
+        {
+            if (! job.wav.hasFileExtension ("wav"))
+                throw UserError ("the output is written as WAV, so its name must end in .wav: " + job.wav.getFullPathName());
+
+            for (const auto& other : earlier)
+                if (sameFile (other.wav, job.wav))
+                    throw UserError (other.inputName() + " and " + job.inputName() + " would both be rendered to "
+                                     + job.wav.getFullPathName() + "; give them different names or render them separately");
+
+            if (job.input != juce::File() && ! options.overwrite && sameFile (job.wav, job.input))
+                throw UserError ("refusing to overwrite the input " + job.input.getFullPathName()
+                                 + "; give another --out, or --overwrite to replace it");
+        }
+
+        // No render may replace another input of the same call: that input
+        // might not have been read yet.
+        void checkNoOutputIsAnotherInput (const std::vector<Job>& jobs)
+        {
+            for (const auto& job : jobs)
+                for (const auto& other : jobs)
+                    if (&job != &other && other.input != juce::File()
+                        && (sameFile (job.wav, other.input) || (job.png != juce::File() && sameFile (job.png, other.input))))
+                        throw UserError ("rendering " + job.inputName() + " would replace " + other.input.getFullPathName()
+                                         + ", another input of this call");
+        }
+    }
+
+    juce::String Job::inputName() const
+    {
+        return input == juce::File() ? juce::String ("built-in programme") : input.getFullPathName();
+    }
+
+    std::vector<Job> planJobs (const Options& options, const juce::File& workingDirectory)
+    {
+        juce::Array<juce::File> inputs (options.inputs);
+        if (inputs.isEmpty())
+            inputs.add (juce::File());   // the built-in programme
+
+        std::vector<Job> jobs;
+        for (const auto& input : inputs)
+        {
+            Job job;
+            job.input = input;
+            job.wav = defaultWav (options, input, workingDirectory);
+            if (options.picture)
+                job.png = job.wav.withFileExtension ("png");
+            job.seconds = input == juce::File() ? 8.0 : lengthInSeconds (input);
+            checkJob (job, jobs, options);
+            jobs.push_back (job);
+        }
+        checkNoOutputIsAnotherInput (jobs);
+        return jobs;
+    }
+
+    juce::File makeOutputFolder (const Options& options, const std::vector<Job>& jobs)
+    {
+        auto folder = options.outputFolder;
+        if (folder == juce::File() && options.output == juce::File() && jobs.size() == 1 && jobs[0].input == juce::File())
+            folder = jobs[0].wav.getParentDirectory();   // out/ for the built-in programme
+
+        if (folder == juce::File() || folder.isDirectory())
+            return {};
+        if (folder.exists())
+            throw UserError ("cannot write into " + folder.getFullPathName() + ": it is a file, not a folder");
+        if (! folder.getParentDirectory().isDirectory())
+            throw UserError ("cannot make the folder " + folder.getFullPathName() + ": "
+                             + folder.getParentDirectory().getFullPathName() + " does not exist");
+        if (const auto made = folder.createDirectory(); made.failed())
+            throw UserError ("cannot make the folder " + folder.getFullPathName() + ": " + made.getErrorMessage());
+        return folder;
+    }
+}
