@@ -1,36 +1,41 @@
 #pragma once
 
-// Loads the built VST3 bundle through JUCE's VST3 hosting, the way a DAW
-// does: nothing here links the plug-in's own code.
+// Loads the built plug-in through JUCE's hosting, the way a DAW does: the
+// VST3 module by default, or the LV2 bundle. Nothing here links the plug-in's
+// own code.
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include "PluginBundles.h"
 
 #include <memory>
 
 namespace host
 {
-    inline juce::File bundle()
+    using Format = hosting::BundleKind;
+
+    inline juce::File bundle (Format format = Format::vst3)
     {
+        if (format == Format::lv2)
+        {
+            if (auto* override = std::getenv ("ZEVO_LV2_BUNDLE"))
+                return juce::File (override);
+            return juce::File (ZEVO_LV2_BUNDLE);
+        }
         if (auto* override = std::getenv ("ZEVO_VST3_BUNDLE"))
             return juce::File (override);
         return juce::File (ZEVO_VST3_BUNDLE);
     }
 
-    inline juce::OwnedArray<juce::PluginDescription> scan()
+    inline juce::OwnedArray<juce::PluginDescription> scan (Format format = Format::vst3)
     {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle().getFullPathName());
-        return found;
+        return hosting::scanBundle (bundle (format));
     }
 
-    inline std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512)
+    inline std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512,
+                                                            Format format = Format::vst3)
     {
-        auto found = scan();
-        if (found.isEmpty())
-            return {};
-        juce::VST3PluginFormat format;
         juce::String error;
-        return format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+        return hosting::loadBundle (bundle (format), sampleRate, blockSize, error);
     }
 
     inline juce::AudioProcessorParameter* parameterWithId (juce::AudioPluginInstance& instance, const juce::String& id)
