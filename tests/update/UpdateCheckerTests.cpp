@@ -104,6 +104,12 @@ const FeedCase feedCases[] = {
     { "/empty-version", true, false, "", nullptr, nullptr },
 };
 
+// How a case reads in failures (its name is its path).
+void PrintTo (const FeedCase& c, std::ostream* os)
+{
+    *os << c.path << (c.failed ? " fails" : c.updateAvailable ? " offers an update" : " is up to date");
+}
+
 class UpdateCheckerFeedAnswer : public UpdateCheckerFeed,
                                 public ::testing::WithParamInterface<FeedCase>
 {

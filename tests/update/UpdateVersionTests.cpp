@@ -62,6 +62,13 @@ const VersionCase versionCases[] = {
     { "99999999999999999999.0", "1.0", true },
 };
 
+// How a case reads in the test's name and in failures.
+void PrintTo (const VersionCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString (std::string (c.latest)) << " vs " << ::testing::PrintToString (std::string (c.current))
+        << (c.newer ? " newer" : " not newer");
+}
+
 class UpdateVersionComparison : public ::testing::TestWithParam<VersionCase>
 {
 };
@@ -160,6 +167,11 @@ const UrlCase urlCases[] = {
     { "https://examp\xc3\xa9.com/", false },
     { "", false },
 };
+
+void PrintTo (const UrlCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString (std::string (c.url)) << (c.accepted ? " accepted" : " refused");
+}
 
 class UpdateDownloadUrlSafety : public ::testing::TestWithParam<UrlCase>
 {
