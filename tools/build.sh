@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds everything (plug-in, tools, tests, benchmarks) into
-# build/. Extra arguments go to CMake's configure step.
+# Configures and builds into build/. Extra arguments go to CMake's configure
+# step. ZEVO_BUILD_TARGETS (space-separated) builds only those targets and what
+# they need; without it everything configured is built (plug-in, tools, and,
+# where their libraries are installed, the tests and benchmarks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,4 +14,7 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
 elif [ $# -gt 0 ]; then
   cmake -S . -B "$BUILD_DIR" "$@"
 fi
-cmake --build "$BUILD_DIR" --parallel "$(nproc 2>/dev/null || echo 2)"
+
+targets=()
+for t in ${ZEVO_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$BUILD_DIR" "${targets[@]}" --parallel "$(nproc 2>/dev/null || echo 2)"

@@ -4,6 +4,10 @@
 # cache outside the work tree. Safe to run again: every step is skipped when its
 # result is already there.
 #
+#   fetch-deps.sh          everything: the build, the tests and the benchmarks
+#   fetch-deps.sh --run    only what the first command (tools/run.sh) builds:
+#                          the plug-in formats and zevo-render
+#
 # JUCE 8 is not packaged for Debian 12, so its source package comes from the
 # next Debian release through a private apt configuration: its own source list,
 # lists and cache directories. The machine's own apt configuration is only read
@@ -20,13 +24,28 @@ log() { printf '[deps] %s\n' "$*"; }
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
+case "${1:-}" in
+  --run) for_tests=0 ;;
+  "") for_tests=1 ;;
+  *) echo "usage: $0 [--run]" >&2; exit 2 ;;
+esac
+
+# The plug-in (both formats) and zevo-render.
 packages=(
-  dpkg-dev cmake g++ ninja-build pkg-config python3 xvfb xauth
-  libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+  dpkg-dev cmake g++ ninja-build pkg-config
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libxcomposite-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
-  libflac-dev libvorbis-dev libogg-dev libpng-dev zlib1g-dev libjpeg-dev
-  libgtest-dev libgmock-dev libbenchmark-dev openssl patch
+  libflac-dev libvorbis-dev libogg-dev libpng-dev zlib1g-dev libjpeg-dev patch
 )
+# The tests (a virtual display, a local HTTPS server, the lilv test host and
+# the files it writes) and the benchmarks.
+if [ "$for_tests" -eq 1 ]; then
+  packages+=(
+    python3 xvfb xauth openssl libasound2-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    liblilv-dev lv2-dev libsndfile1-dev
+  )
+fi
 
 install_packages() {
   local missing=()
@@ -152,5 +171,6 @@ install_packages
 mkdir -p "$DEPS_DIR"
 fetch_juce
 apply_juce_patches
-fetch_vst3sdk
+# The SDK's sources serve only Steinberg's validator, which the tests run.
+if [ "$for_tests" -eq 1 ]; then fetch_vst3sdk; fi
 log "dependencies ready in $DEPS_DIR"

@@ -1,24 +1,33 @@
 #!/usr/bin/env bash
 # The first thing a new user runs: fetches what the build needs, builds the
-# plug-in and installs the bundle where VST3 hosts look for it (~/.vst3).
+# plug-in in both formats and zevo-render (nothing else: the tests, benchmarks
+# and validator are the test command's), installs the plug-in where hosts look
+# for it (~/.vst3 and ~/.lv2) and renders the built-in programme through it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/fetch-deps.sh
-bash tools/build.sh
+bash tools/fetch-deps.sh --run
+ZEVO_BUILD_TARGETS="ZevoDoroUmbra_VST3 ZevoDoroUmbra_LV2 zevo-render" bash tools/build.sh
 
 BUILD_DIR="${ZEVO_BUILD_DIR:-build}"
-bundle="$BUILD_DIR/ZevoDoroUmbra_artefacts/Release/VST3/ZEVO DORO UMBRA.vst3"
-dest="${VST3_DIR:-$HOME/.vst3}"
-mkdir -p "$dest"
-rm -rf "$dest/ZEVO DORO UMBRA.vst3"
-cp -r "$bundle" "$dest/"
-echo "Installed: $dest/ZEVO DORO UMBRA.vst3"
+artefacts="$BUILD_DIR/ZevoDoroUmbra_artefacts/Release"
+
+install_bundle() { # bundle, destination folder
+  local name
+  name="$(basename "$1")"
+  mkdir -p "$2"
+  rm -rf "${2:?}/$name"
+  cp -r "$1" "$2/"
+  echo "Installed: $2/$name"
+}
+vst3_dest="${VST3_DIR:-$HOME/.vst3}"
+install_bundle "$artefacts/VST3/ZEVO DORO UMBRA.vst3" "$vst3_dest"
+install_bundle "$artefacts/LV2/ZEVO DORO UMBRA.lv2" "${LV2_DIR:-$HOME/.lv2}"
 
 # The main job: render the built-in programme through the installed bundle,
 # exactly as a DAW would load it, into out/ with a picture beside the WAV.
 render="$BUILD_DIR/tools/zevo-render"
-"$render" --plugin "$dest/ZEVO DORO UMBRA.vst3"
+"$render" --plugin "$vst3_dest/ZEVO DORO UMBRA.vst3"
 echo "Rendered: $PWD/out/zevo-render-default.wav"
 echo "Picture:  $PWD/out/zevo-render-default.png"
 echo "Render your own audio: $render your-file.wav --set input=34 --set ratio=ALL  (see --help)"
