@@ -273,3 +273,22 @@ TEST_P (HostFormat, BypassIsDelayedByTheReportedLatency)
     EXPECT_NEAR (processedArrival, 149, 2);
     instance->releaseResources();
 }
+
+TEST_P (HostFormat, ShowsItsEditorAtTheFixedSize)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+    ASSERT_NE (editor, nullptr);
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    EXPECT_EQ (editor->getWidth(), 960);
+    EXPECT_EQ (editor->getHeight(), 420);
+    EXPECT_FALSE (editor->isResizable());
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}

@@ -114,12 +114,23 @@ namespace
     };
 }
 
-TEST (LilvHost, FindsTheInstalledBundleAndWhatItAsksOfAHost)
+// Each test installs the bundle and loads a lilv world that sees it.
+class LilvHost : public ::testing::Test
 {
-    InstalledBundle installed;
+protected:
+    void SetUp() override
+    {
+        plugin = world.findPlugin (pluginUri);
+        ASSERT_NE (plugin, nullptr) << "LV2_PATH=" << installed.scratch.folder;
+    }
+
+    InstalledBundle installed;   // first: lilv reads LV2_PATH when the world loads
     lv2host::World world;
-    const auto* plugin = world.findPlugin (pluginUri);
-    ASSERT_NE (plugin, nullptr) << "LV2_PATH=" << installed.scratch.folder;
+    const LilvPlugin* plugin = nullptr;
+};
+
+TEST_F (LilvHost, FindsTheInstalledBundleAndWhatItAsksOfAHost)
+{
 
     LilvNode* name = lilv_plugin_get_name (plugin);
     EXPECT_STREQ (lilv_node_as_string (name), "ZEVO DORO UMBRA");
@@ -154,12 +165,8 @@ TEST (LilvHost, FindsTheInstalledBundleAndWhatItAsksOfAHost)
     lilv_uis_free (uis);
 }
 
-TEST (LilvHost, ParametersCarryTheirRangesDefaultsAndUnits)
+TEST_F (LilvHost, ParametersCarryTheirRangesDefaultsAndUnits)
 {
-    InstalledBundle installed;
-    lv2host::World world;
-    ASSERT_NE (world.findPlugin (pluginUri), nullptr);
-
     struct Row { const char* id; const char* label; const char* minimum; const char* maximum; const char* defaultValue; const char* unit; };
     const Row rows[] = {
         { "input", "Input", "0", "60", "28", "http://lv2plug.in/ns/extensions/units#db" },
@@ -202,13 +209,8 @@ TEST (LilvHost, ParametersCarryTheirRangesDefaultsAndUnits)
     EXPECT_EQ (labels ("active"), sorted ({ "Off", "On" }));
 }
 
-TEST (LilvHost, RenderAlignedByTheReportedLatencyMatchesZevoRenderThroughTheVst3)
+TEST_F (LilvHost, RenderAlignedByTheReportedLatencyMatchesZevoRenderThroughTheVst3)
 {
-    InstalledBundle installed;
-    lv2host::World world;
-    const auto* plugin = world.findPlugin (pluginUri);
-    ASSERT_NE (plugin, nullptr);
-
     constexpr double rate = 48000.0;
     constexpr int block = 512;
     const auto input = testSignal (rate, 0.5, 1.5);
@@ -237,18 +239,14 @@ TEST (LilvHost, RenderAlignedByTheReportedLatencyMatchesZevoRenderThroughTheVst3
     ASSERT_EQ (vst3.length(), input.length());
     ASSERT_EQ (lv2Read.length(), input.length());
 
-    // Both compress hard: well below the input where the loud notes are.
+    // The same within float rounding, and far from the input: both
+    // compressed, with the same settings.
     EXPECT_LT (largestDifference (lv2Read, vst3), 1.0e-6f);
     EXPECT_GT (largestDifference (lv2Read, input), 0.05f);
 }
 
-TEST (LilvHost, StateSavedThroughTheStateInterfaceRestoresIntoAnotherInstance)
+TEST_F (LilvHost, StateSavedThroughTheStateInterfaceRestoresIntoAnotherInstance)
 {
-    InstalledBundle installed;
-    lv2host::World world;
-    const auto* plugin = world.findPlugin (pluginUri);
-    ASSERT_NE (plugin, nullptr);
-
     constexpr double rate = 44100.0;
     constexpr int block = 256;
     const auto input = testSignal (rate, 0.0, 0.5);

@@ -18,14 +18,7 @@ namespace
     {
         juce::StringArray command { "python3", "-c", script, ZEVO_RENDER_EXE };
         command.addArray (arguments);
-        juce::ChildProcess process;
-        Run run;
-        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return run;
-        run.output = process.readAllProcessOutput();
-        if (process.waitForProcessToFinish (120000))
-            run.exitCode = (int) process.getExitCode();
-        return run;
+        return runProcess (command);
     }
 
     float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)

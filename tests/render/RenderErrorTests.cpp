@@ -36,6 +36,8 @@ TEST (RenderErrors, SayWhatIsWrongExitWith2AndWriteNothing)
           { "is not a VST3 preset", path ("garbage.vstpreset") } },
         { "preset for the LV2 bundle", { path ("good.wav"), "--plugin", ZEVO_LV2_BUNDLE, "--preset", path ("garbage.vstpreset") },
           { "VST3's own files" } },
+        { "preset saved from the LV2 bundle", { path ("good.wav"), "--plugin", ZEVO_LV2_BUNDLE, "--save-preset", path ("p.vstpreset") },
+          { "VST3's own files" } },
         { "preset name without .vstpreset", { path ("good.wav"), "--save-preset", path ("settings.txt") }, { ".vstpreset" } },
         { "preset saved into a missing folder", { path ("good.wav"), "--save-preset", path ("no-such-folder/p.vstpreset") },
           { "does not exist" } },

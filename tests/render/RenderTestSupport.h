@@ -18,15 +18,9 @@ namespace rendertest
         juce::String output;   // stdout and stderr together
     };
 
-    // Runs zevo-render with the arguments, optionally inside a working folder.
-    inline Run runRender (const juce::StringArray& arguments, const juce::File& workingDirectory = {})
+    // Runs a program in a child process and waits for it.
+    inline Run runProcess (const juce::StringArray& command)
     {
-        juce::StringArray command;
-        if (workingDirectory != juce::File())
-            command.addArray ({ "/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", workingDirectory.getFullPathName() });
-        command.add (ZEVO_RENDER_EXE);
-        command.addArray (arguments);
-
         juce::ChildProcess process;
         Run run;
         if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
@@ -35,6 +29,17 @@ namespace rendertest
         if (process.waitForProcessToFinish (120000))
             run.exitCode = (int) process.getExitCode();
         return run;
+    }
+
+    // Runs zevo-render with the arguments, optionally inside a working folder.
+    inline Run runRender (const juce::StringArray& arguments, const juce::File& workingDirectory = {})
+    {
+        juce::StringArray command;
+        if (workingDirectory != juce::File())
+            command.addArray ({ "/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", workingDirectory.getFullPathName() });
+        command.add (ZEVO_RENDER_EXE);
+        command.addArray (arguments);
+        return runProcess (command);
     }
 
     // A folder of its own for each test, removed afterwards.

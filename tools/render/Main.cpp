@@ -227,8 +227,12 @@ namespace render
             const auto checked = setup.instantiate (48000.0);
             const auto jobs = planJobs (options, workingDirectory);
             std::optional<PendingFile> preset;
+            juce::MemoryBlock presetData;   // the settings every render uses
             if (options.savePreset != juce::File())
+            {
+                presetData = makePreset (*checked);
                 preset.emplace (options.savePreset);
+            }
             const auto madeFolder = makeOutputFolder (options, jobs);
 
             const auto total = totalSeconds (jobs);
@@ -262,12 +266,11 @@ namespace render
             if (nothingWritten && madeFolder != juce::File())
                 madeFolder.deleteFile();   // empty: nothing landed in it
 
-            // The preset holds the settings every render used; it is written
-            // with the renders, and not at all when nothing rendered.
+            // The preset is written with the renders, and not at all when
+            // nothing rendered.
             if (preset.has_value() && ! nothingWritten)
             {
-                const auto data = makePreset (*checked);
-                if (! preset->temporary().replaceWithData (data.getData(), data.getSize()))
+                if (! preset->temporary().replaceWithData (presetData.getData(), presetData.getSize()))
                     throw std::runtime_error (("cannot write " + preset->temporary().getFullPathName()).toStdString());
                 preset->commit();
                 if (! options.json)
