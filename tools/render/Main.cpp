@@ -17,6 +17,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
@@ -151,18 +152,57 @@ namespace render
             return total;
         }
 
+        // Every job in turn under one progress bar. Each one's summary is
+        // printed as it lands (unless the summary is JSON, printed at the end),
+        // and each failure at once, naming its input.
+        std::vector<Outcome> renderAll (const std::vector<Job>& jobs, const PluginSetup& setup, const Options& options)
+        {
+            const auto total = totalSeconds (jobs);
+            ProgressBar progress (stderrIsTerminal() && total > progressBarAfterSeconds);
+            std::vector<Outcome> outcomes;
+            double done = 0.0;
+            for (const auto& job : jobs)
+            {
+                outcomes.push_back (attempt (job, setup, options, [&] (double fraction)
+                {
+                    progress.update ((done + fraction * job.seconds) / total);
+                }));
+                done += job.seconds;
+
+                const auto& outcome = outcomes.back();
+                progress.clear();
+                if (! outcome.ok)
+                    std::cerr << "zevo-render: " << outcome.reason << "\n" << std::flush;
+                else if (! options.json)
+                    std::cout << formatSummary (outcome.facts).toStdString() << std::flush;
+            }
+            progress.finish();
+            return outcomes;
+        }
+
+        void commitPreset (PendingFile& file, const juce::MemoryBlock& data)
+        {
+            if (! file.temporary().replaceWithData (data.getData(), data.getSize()))
+                throw std::runtime_error (("cannot write " + file.temporary().getFullPathName()).toStdString());
+            file.commit();
+        }
+
+        bool anyWritten (const std::vector<Outcome>& outcomes)
+        {
+            return std::any_of (outcomes.begin(), outcomes.end(), [] (const Outcome& o) { return o.ok; });
+        }
+
+        // 0 when everything landed; 2 when nothing did and the user can fix
+        // every cause; 1 otherwise.
         int exitCodeFor (const std::vector<Outcome>& outcomes)
         {
-            bool anyWritten = false, anyFailed = false, allFailuresFixable = true;
-            for (const auto& outcome : outcomes)
-            {
-                anyWritten = anyWritten || outcome.ok;
-                anyFailed = anyFailed || ! outcome.ok;
-                allFailuresFixable = allFailuresFixable && (outcome.ok || outcome.userError);
-            }
-            if (! anyFailed)
+            const auto failed = [] (const Outcome& o) { return ! o.ok; };
+            const auto unfixable = [] (const Outcome& o) { return ! o.ok && ! o.userError; };
+            if (std::none_of (outcomes.begin(), outcomes.end(), failed))
                 return exitOk;
-            return ! anyWritten && allFailuresFixable ? exitUserError : exitFailure;
+            if (! anyWritten (outcomes) && std::none_of (outcomes.begin(), outcomes.end(), unfixable))
+                return exitUserError;
+            return exitFailure;
         }
 
         void printJson (const juce::var& value)
@@ -235,51 +275,23 @@ namespace render
             }
             const auto madeFolder = makeOutputFolder (options, jobs);
 
-            const auto total = totalSeconds (jobs);
-            ProgressBar progress (stderrIsTerminal() && total > progressBarAfterSeconds);
-            std::vector<Outcome> outcomes;
-            double done = 0.0;
-            for (const auto& job : jobs)
-            {
-                outcomes.push_back (attempt (job, setup, options, [&] (double fraction)
-                {
-                    progress.update ((done + fraction * job.seconds) / total);
-                }));
-                done += job.seconds;
-
-                const auto& outcome = outcomes.back();
-                if (! outcome.ok)
-                {
-                    progress.clear();
-                    std::cerr << "zevo-render: " << outcome.reason << "\n" << std::flush;
-                }
-                else if (! options.json)
-                {
-                    progress.clear();
-                    std::cout << formatSummary (outcome.facts).toStdString() << std::flush;
-                }
-            }
-            progress.finish();
-
-            const auto exitCode = exitCodeFor (outcomes);
-            const bool nothingWritten = exitCode == exitUserError;
-            if (nothingWritten && madeFolder != juce::File())
+            const auto outcomes = renderAll (jobs, setup, options);
+            const auto written = anyWritten (outcomes);
+            if (! written && madeFolder != juce::File())
                 madeFolder.deleteFile();   // empty: nothing landed in it
 
             // The preset is written with the renders, and not at all when
             // nothing rendered.
-            if (preset.has_value() && ! nothingWritten)
+            if (preset.has_value() && written)
             {
-                if (! preset->temporary().replaceWithData (presetData.getData(), presetData.getSize()))
-                    throw std::runtime_error (("cannot write " + preset->temporary().getFullPathName()).toStdString());
-                preset->commit();
+                commitPreset (*preset, presetData);
                 if (! options.json)
                     std::cout << "  preset saved      " << options.savePreset.getFullPathName() << "\n";
             }
 
             if (options.json)
-                printJson (runReportAsJson (setup, options, jobs, outcomes, preset.has_value() && ! nothingWritten));
-            return exitCode;
+                printJson (runReportAsJson (setup, options, jobs, outcomes, preset.has_value() && written));
+            return exitCodeFor (outcomes);
         }
     }
 }
