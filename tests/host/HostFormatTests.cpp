@@ -195,7 +195,7 @@ TEST_P (HostFormat, AcceptsStereoAndMonoOnlyWhereOffered)
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (c.in);
         layout.outputBuses.add (c.out);
-        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.accepted)
+        EXPECT_EQ (instance->setBusesLayout (layout), c.accepted)
             << c.in.getDescription() << " -> " << c.out.getDescription();
     }
 }
