@@ -26,11 +26,14 @@ FeedRequest::FeedRequest (int timeoutMs) : connectionTimeoutMs (timeoutMs) {}
 FeedRequest::Outcome FeedRequest::fetch (const juce::URL& address, const juce::String& extraHeaders,
                                          juce::String& body, const std::function<bool()>& shouldStop)
 {
-    auto current = address;
+    // Each hop's address is kept as text: copying a URL onto another trips
+    // over the framework's copy of an empty POST body.
+    auto current = address.toString (true);
 
     for (int hop = 0; hop <= maxRedirects; ++hop)
     {
-        juce::WebInputStream stream (current, false);
+        const juce::URL currentUrl (current);
+        juce::WebInputStream stream (currentUrl, false);
         stream.withExtraHeaders (extraHeaders)
               .withConnectionTimeout (connectionTimeoutMs)
               .withNumRedirectsToFollow (0);
@@ -53,12 +56,12 @@ FeedRequest::Outcome FeedRequest::fetch (const juce::URL& address, const juce::S
         {
             release();
             const auto location = stream.getResponseHeaders()["Location"].trim();
-            const auto next = resolveLocation (current, location);
+            const auto next = resolveLocation (currentUrl, location);
 
             if (location.isEmpty() || ! mayFollow (address, next))
                 return Outcome::failed;
 
-            current = next;
+            current = next.toString (true);
             continue;
         }
 
