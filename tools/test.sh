@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests, the tests that load the
 # built VST3 module and LV2 bundle as hosts do (JUCE's hosting and a small
-# lilv host), zevo-render's tests and Steinberg's validator. Editor tests need
-# a display; without one they run under a virtual X server.
+# lilv host), zevo-render's tests and Steinberg's validator; then the unit and
+# host tests again under the sanitizers (tools/sanitize.sh; skip that part
+# with ZEVO_SANITIZERS=0). Editor tests need a display; without one they run
+# under a virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,4 +30,8 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
   xvfb-run -a -s "-screen 0 1280x1024x24" "${tests[@]}"
 else
   "${tests[@]}"
+fi
+
+if [ "${ZEVO_SANITIZERS:-1}" != 0 ]; then
+  bash tools/sanitize.sh
 fi
