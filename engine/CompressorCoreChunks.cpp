@@ -97,7 +97,7 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
     double G = gainReductionDb, H = programMemory;
     int counter = releaseUpdateCounter;
     DcBlockState dcL = dcBlock[0], dcR = dcBlock[1];
-#if ZEVO_CORE_SSE2
+#if ZEVO_SSE2
     // The DC blockers' memories, left low, and the shaper's constants.
     __m128d lastShaped = _mm_set_pd (dcR.lastShaped, dcL.lastShaped);
     __m128d lastOutput = _mm_set_pd (dcR.lastOutput, dcL.lastOutput);
@@ -132,7 +132,7 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
         // Pass 1: steps 1 (input gain), 2 (input gain applied), 3 (linked
         // peak) and 4 (detector level; unused where quiet, but harmless).
         int detected = 0;
-#if ZEVO_CORE_SSE2
+#if ZEVO_SSE2
         // Two samples at a time, each lane with the operations of the scalar
         // loop below. Only the input gain's glide stays scalar: each value
         // depends on the one before.
@@ -201,7 +201,7 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
             // 12.-13. Shaper, DC blocker, output gain. z is formed exactly as
             //         in processSample; z - bias is what the tanh stage adds
             //         to its bias point.
-#if ZEVO_CORE_SSE2
+#if ZEVO_SSE2
             // Both channels side by side in one register (left low), each
             // lane with exactly the scalar operations below. In mono the
             // right lane repeats the left and is dropped.
@@ -409,7 +409,7 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
             shapeSample (j, linear[j]);
     }
 
-#if ZEVO_CORE_SSE2
+#if ZEVO_SSE2
     _mm_storel_pd (&dcL.lastShaped, lastShaped);
     _mm_storeh_pd (&dcR.lastShaped, lastShaped);
     _mm_storel_pd (&dcL.lastOutput, lastOutput);

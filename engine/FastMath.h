@@ -9,12 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
- #include <emmintrin.h>
- #define ZEVO_CORE_SSE2 1
-#else
- #define ZEVO_CORE_SSE2 0
-#endif
+#include "engine/Sse2.h"
 
 namespace fastmath
 {
@@ -86,7 +81,7 @@ namespace fastmath
         return s + s * expm1Small (r);
     }
 
-#if ZEVO_CORE_SSE2
+#if ZEVO_SSE2
     // The two terms of exp() for both lanes of x (-700 < x < 700): with
     // x = k ln2/64 + r, |r| <= ln2/128, scale = 2^(k/64) from the table and
     // the exponent bits, and p = e^r - 1 term for term as expm1Small. Each
@@ -136,7 +131,7 @@ namespace fastmath
 
     inline ExpPair expPair (double a, double b)
     {
-#if ZEVO_CORE_SSE2
+#if ZEVO_SSE2
         const auto [twoToK, expm1R] = expTermsPair (_mm_set_pd (b, a));
         const __m128d result = _mm_add_pd (twoToK, _mm_mul_pd (twoToK, expm1R));
 
@@ -165,7 +160,7 @@ namespace fastmath
         return ed * ln2Hi + (ed * ln2Lo + (tables.logValue[j] + series));
     }
 
-#if ZEVO_CORE_SSE2
+#if ZEVO_SSE2
     // ln of both lanes of q (positive normal values), each lane with
     // exactly the operations of log() above, in the same order, so a
     // value's result does not depend on its neighbour.
@@ -208,7 +203,7 @@ namespace fastmath
         double left, right;
     };
 
-#if ZEVO_CORE_SSE2
+#if ZEVO_SSE2
     // Both channels in the lanes of d (left low); the chunk loop keeps the
     // channels in one register through the shaper and the DC blocker.
     inline __m128d centredTanh (__m128d d, double centre, double scale)

@@ -75,13 +75,12 @@ void VodeZeroAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 
     // Install the new oversampler before the old one goes, so the member is
     // never empty once the first prepare has run.
-    auto newOversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-        static_cast<size_t> (channels), 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    auto newOversampler = std::make_unique<HalfBandOversampler> (channels);
     std::swap (oversampler, newOversampler);
     newOversampler.reset();
 
     maxBlockSize = juce::jmax (samplesPerBlock, 1);
-    oversampler->initProcessing (static_cast<size_t> (maxBlockSize));
+    oversampler->initProcessing (maxBlockSize);
 
     const auto latency = oversampler->getLatencyInSamples();
     setLatencySamples (juce::roundToInt (latency));
@@ -89,8 +88,8 @@ void VodeZeroAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     // The mixer gets the same block size the chunking uses: a host that
     // announces 0 would otherwise leave it without room, and the dry path
     // would silently vanish.
-    dryWetMixer.prepare ({ sampleRate, static_cast<juce::uint32> (maxBlockSize), static_cast<juce::uint32> (channels) });
-    dryWetMixer.setWetLatency (latency);
+    dryWetMixer.prepare (sampleRate, maxBlockSize, channels);
+    dryWetMixer.setWetLatency (getLatencySamples());
     dryWetMixer.reset();
 
     bypassDelay.prepare (channels, getLatencySamples());
@@ -130,23 +129,26 @@ void VodeZeroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     for (int start = 0; start < ns; start += maxBlockSize)
     {
         const auto len = juce::jmin (maxBlockSize, ns - start);
-        auto sub = block.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (len));
-
-        dryWetMixer.pushDrySamples (sub);
-
-        auto up = oversampler->processSamplesUp (sub);
-        const auto upLength = static_cast<int> (up.getNumSamples());
-        if (up.getNumChannels() >= 2)
-            core.processStereo (up.getChannelPointer (0), up.getChannelPointer (1), upLength);
-        else
-            core.processMono (up.getChannelPointer (0), upLength);
-        core.endChunk();
-
-        oversampler->processSamplesDown (sub);
-        dryWetMixer.mixWetSamples (sub);
+        processChunk (block.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (len)));
     }
 
     publishMeters (buffer, n, ns);
+}
+
+void VodeZeroAudioProcessor::processChunk (juce::dsp::AudioBlock<float> chunk)
+{
+    dryWetMixer.pushDrySamples (chunk);
+
+    auto up = oversampler->processSamplesUp (chunk);
+    const auto upLength = static_cast<int> (up.getNumSamples());
+    if (up.getNumChannels() >= 2)
+        core.processStereo (up.getChannelPointer (0), up.getChannelPointer (1), upLength);
+    else
+        core.processMono (up.getChannelPointer (0), upLength);
+    core.endChunk();
+
+    oversampler->processSamplesDown (chunk);
+    dryWetMixer.mixWetSamples (chunk);
 }
 
 void VodeZeroAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/CompressorCore.h"
+#include "engine/DryPathMixer.h"
+#include "engine/HalfBandOversampler.h"
 #include "engine/LatencyDelay.h"
 #include "engine/Parameters.h"
 
@@ -92,6 +94,9 @@ private:
     // the block is to be left alone (nothing prepared yet, no channels, no
     // samples).
     int beginBlock (juce::AudioBuffer<float>&);
+    // One chunk of at most maxBlockSize samples through the whole path: dry
+    // copy, upsampling, the core, downsampling and the mix.
+    void processChunk (juce::dsp::AudioBlock<float> chunk);
     void publishMeters (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
 
     // A restored tree made safe to hand to the parameters: see the .cpp.
@@ -101,8 +106,8 @@ private:
     std::atomic<int> meterMode { noMeterMode };
 
     CompressorCore core;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    juce::dsp::DryWetMixer<float> dryWetMixer { 256 };
+    std::unique_ptr<HalfBandOversampler> oversampler;
+    DryPathMixer dryWetMixer;
     int maxBlockSize = 512;
 
     ParameterValues parameterValues { valueTreeState };

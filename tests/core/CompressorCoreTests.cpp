@@ -1023,7 +1023,7 @@ TEST (CompressorCoreFastMath, PairedFunctionsGiveTheScalarFunctionsBits)
     EXPECT_EQ (fastmath::exp (0.0), 1.0);
     EXPECT_EQ (fastmath::exp (-0.0), 1.0);
 
-#if ZEVO_CORE_SSE2
+#if ZEVO_SSE2
     bool logSame = true;
     for (int i = 0; i < 20000; ++i)
     {

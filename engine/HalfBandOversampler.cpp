@@ -1,0 +1,150 @@
+#include "engine/HalfBandOversampler.h"
+
+#include <cmath>
+
+namespace
+{
+    // The framework's stage designs its filters for maximum quality with a
+    // normalised transition width of 0.10 (upsampling) and 0.12
+    // (downsampling), halved for the first stage, and stopbands of -90 and
+    // -75 dB. The arguments are formed in float exactly as it forms them,
+    // so the design, and every coefficient, is the same.
+    juce::dsp::FIR::Coefficients<float>::Ptr designUpsamplingFilter()
+    {
+        return juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (0.10f * 0.5f, -90.0f + 10.0f * 0.0f);
+    }
+
+    juce::dsp::FIR::Coefficients<float>::Ptr designDownsamplingFilter()
+    {
+        return juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (0.12f * 0.5f, -75.0f + 10.0f * 0.0f);
+    }
+}
+
+HalfBandOversampler::HalfBandOversampler (int numChannels)
+    : memories (static_cast<size_t> (juce::jmax (1, numChannels)))
+{
+    const auto up = designUpsamplingFilter();
+    const auto down = designDownsamplingFilter();
+    upOrder = static_cast<int> (up->getFilterOrder());
+    downOrder = static_cast<int> (down->getFilterOrder());
+
+    // The filter loops are built for these lengths; the design is fixed by
+    // the constant arguments above, so this holds on every machine.
+    jassert (upOrder + 1 == 119 && downOrder + 1 == 79);
+    upTaps.set (up->getRawCoefficients());
+    downTaps.set (down->getRawCoefficients());
+
+    // With a whole-sample latency the framework adds no fractional delay.
+    jassert (getLatencyInSamples() == std::floor (getLatencyInSamples()));
+}
+
+void HalfBandOversampler::initProcessing (int maxSamplesBeforeOversampling)
+{
+    const auto channels = static_cast<int> (memories.size());
+    oversampled.setSize (channels, 2 * juce::jmax (1, maxSamplesBeforeOversampling));
+
+    for (auto& memory : memories)
+    {
+        memory.up.prepare (halfband::UpTaps::span, runLength);
+        memory.even.prepare (halfband::DownTaps::span, runLength);
+        memory.odd.prepare (halfband::downOddDelay, runLength);
+    }
+
+    reset();
+}
+
+void HalfBandOversampler::reset()
+{
+    oversampled.clear();
+    for (auto& memory : memories)
+    {
+        memory.up.clear();
+        memory.even.clear();
+        memory.odd.clear();
+    }
+}
+
+float HalfBandOversampler::getLatencyInSamples() const noexcept
+{
+    // As the framework forms it: the stage's latency at the oversampled rate,
+    // divided by the oversampling factor.
+    return static_cast<float> (upOrder + downOrder) * 0.5f / 2.0f;
+}
+
+juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
+{
+    const auto numChannels = static_cast<int> (input.getNumChannels());
+    const auto numSamples = static_cast<int> (input.getNumSamples());
+    jassert (numChannels <= static_cast<int> (memories.size()) && 2 * numSamples <= oversampled.getNumSamples());
+
+    // The stage's gain of 2 makes up for the zeros stuffed between the
+    // samples; the framework doubles every input as it enters the memory.
+    const auto enter = [this, &input] (int channel, int start, int count)
+    {
+        const float* x = input.getChannelPointer (static_cast<size_t> (channel)) + start;
+        float* h = memories[static_cast<size_t> (channel)].up.append (count);
+        for (int i = 0; i < count; ++i)
+            h[i] = 2.0f * x[i];
+        return h;
+    };
+    const auto out = [this] (int channel, int start) { return oversampled.getWritePointer (channel) + 2 * start; };
+
+    for (int start = 0; start < numSamples; start += runLength)
+    {
+        const int count = juce::jmin (runLength, numSamples - start);
+        if (numChannels == 2)
+        {
+            const float* left = enter (0, start, count);
+            const float* right = enter (1, start, count);
+            halfband::upsample (upTaps, left, right, out (0, start), out (1, start), count);
+        }
+        else
+        {
+            for (int c = 0; c < numChannels; ++c)
+                halfband::upsample (upTaps, enter (c, start, count), out (c, start), count);
+        }
+    }
+
+    return juce::dsp::AudioBlock<float> (oversampled).getSubBlock (0, static_cast<size_t> (2 * numSamples));
+}
+
+void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept
+{
+    const auto numChannels = static_cast<int> (output.getNumChannels());
+    const auto numSamples = static_cast<int> (output.getNumSamples());
+    jassert (numChannels <= static_cast<int> (memories.size()) && 2 * numSamples <= oversampled.getNumSamples());
+
+    struct Phases
+    {
+        const float* even;
+        const float* odd;
+    };
+    const auto enter = [this] (int channel, int start, int count)
+    {
+        auto& memory = memories[static_cast<size_t> (channel)];
+        float* even = memory.even.append (count);
+        float* odd = memory.odd.append (count);
+        halfband::splitPhases (oversampled.getReadPointer (channel) + 2 * start, even, odd, count);
+        return Phases { even, odd };
+    };
+    const auto out = [&output] (int channel, int start) { return output.getChannelPointer (static_cast<size_t> (channel)) + start; };
+
+    for (int start = 0; start < numSamples; start += runLength)
+    {
+        const int count = juce::jmin (runLength, numSamples - start);
+        if (numChannels == 2)
+        {
+            const auto left = enter (0, start, count);
+            const auto right = enter (1, start, count);
+            halfband::downsample (downTaps, left.even, left.odd, right.even, right.odd, out (0, start), out (1, start), count);
+        }
+        else
+        {
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const auto phases = enter (c, start, count);
+                halfband::downsample (downTaps, phases.even, phases.odd, out (c, start), count);
+            }
+        }
+    }
+}
