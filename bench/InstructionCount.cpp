@@ -1,9 +1,9 @@
-// The benchmark's three measurements, once each, for counting instructions
+// The benchmark's four measurements, once each, for counting instructions
 // under callgrind (the machine the benchmark runs on is shared, so its times
 // wander; instruction counts do not). bench/count.sh runs it for every rate
 // and block size and prints instructions per stereo frame.
 //
-//   zevo_count core|plugin|floor RATE BLOCK
+//   zevo_count core|plugin|floor|own-floor RATE BLOCK
 //
 // Only what happens inside measure() is meant to be counted
 // (--toggle-collect='*measure*'); it processes one second of audio after a
@@ -33,7 +33,7 @@ int main (int argc, char** argv)
 {
     if (argc != 4)
     {
-        std::fprintf (stderr, "usage: %s core|plugin|floor RATE BLOCK\n", argv[0]);
+        std::fprintf (stderr, "usage: %s core|plugin|floor|own-floor RATE BLOCK\n", argv[0]);
         return 2;
     }
 

@@ -1,7 +1,9 @@
 // What the plug-in costs per stereo frame: the compressor core alone, the
-// whole processBlock, and the framework floor (the same oversampler and
-// dry/wet mixer round trip with the core replaced by nothing). At the end it
-// prints plug-in / floor for every rate and block size.
+// whole processBlock, the framework floor (the framework's oversampler and
+// dry/wet mixer round trip with the core replaced by nothing) and our own
+// floor (the same round trip through the plug-in's own oversampler and dry
+// path). At the end it prints a table of all four for every rate and block
+// size, with our floor as a share of the framework's.
 #include "bench/Workloads.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +25,7 @@ namespace
     void coreAlone (benchmark::State& state) { measure (state, "core"); }
     void wholePlugin (benchmark::State& state) { measure (state, "plugin"); }
     void frameworkFloor (benchmark::State& state) { measure (state, "floor"); }
+    void ownFloor (benchmark::State& state) { measure (state, "own-floor"); }
 
     void rateAndBlockSizes (benchmark::internal::Benchmark* b)
     {
@@ -48,14 +51,16 @@ namespace
 
         void printRatios() const
         {
-            std::printf ("\n%-12s %8s %14s %14s %14s %10s\n", "rate", "block", "core ns/frame", "plug-in ns/fr", "floor ns/fr", "plug/floor");
+            std::printf ("\n%-12s %8s %14s %14s %14s %14s %10s\n", "rate", "block", "core ns/frame", "plug-in ns/fr",
+                         "floor ns/fr", "own floor ns/fr", "own/floor");
             for (int rate : { 44100, 48000, 96000 })
                 for (int block : { 32, 512, 4096 })
                 {
                     const auto key = "/" + std::to_string (rate) + "/" + std::to_string (block);
                     const auto core = find ("core" + key), plugin = find ("plugin" + key), floor = find ("floor" + key);
-                    std::printf ("%-12d %8d %14.1f %14.1f %14.1f %10.2f\n", rate, block, core, plugin, floor,
-                                 floor > 0.0 ? plugin / floor : 0.0);
+                    const auto ownFloor = find ("own-floor" + key);
+                    std::printf ("%-12d %8d %14.1f %14.1f %14.1f %14.1f %10.2f\n", rate, block, core, plugin, floor, ownFloor,
+                                 floor > 0.0 ? ownFloor / floor : 0.0);
                 }
         }
 
@@ -73,6 +78,7 @@ namespace
 BENCHMARK (coreAlone)->Name ("core")->Apply (rateAndBlockSizes);
 BENCHMARK (wholePlugin)->Name ("plugin")->Apply (rateAndBlockSizes);
 BENCHMARK (frameworkFloor)->Name ("floor")->Apply (rateAndBlockSizes);
+BENCHMARK (ownFloor)->Name ("own-floor")->Apply (rateAndBlockSizes);
 
 int main (int argc, char** argv)
 {

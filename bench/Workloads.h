@@ -1,10 +1,12 @@
 #pragma once
 
-// The three things the benchmarks measure, each set up once and then run one
+// The four things the benchmarks measure, each set up once and then run one
 // host block at a time: the compressor core alone, the whole processBlock,
-// and the framework floor (the same oversampler and dry/wet mixer round trip
-// with the core replaced by nothing). Both the timing benchmark and the
-// instruction counter use these, so they always measure the same work.
+// the framework floor (the framework's oversampler and dry/wet mixer round
+// trip with the core replaced by nothing) and our own floor (the same round
+// trip through the oversampler and dry path the plug-in now uses). Both the
+// timing benchmark and the instruction counter use these, so they always
+// measure the same work.
 #include "engine/VodeZeroAudioProcessor.h"
 
 #include <memory>
@@ -80,10 +82,11 @@ namespace bench
         juce::MidiBuffer midi;
     };
 
-    class FloorWorkload final : public Workload
+    // The framework's oversampler and dry/wet mixer, as the signal path used
+    // to build them.
+    struct FrameworkFloor
     {
-    public:
-        FloorWorkload (double rate, int blockSize) : signal (programme (blockSize)), work (signal)
+        FrameworkFloor (double rate, int blockSize)
         {
             oversampler.initProcessing ((size_t) blockSize);
             mixer.prepare ({ rate, (juce::uint32) blockSize, 2 });
@@ -91,26 +94,52 @@ namespace bench
             mixer.reset();
         }
 
+        juce::dsp::Oversampling<float> oversampler { 2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true };
+        juce::dsp::DryWetMixer<float> mixer { 256 };
+    };
+
+    // The plug-in's own oversampler and dry path, which replace them.
+    struct OwnFloor
+    {
+        OwnFloor (double rate, int blockSize)
+        {
+            oversampler.initProcessing (blockSize);
+            mixer.prepare (rate, blockSize, 2);
+            mixer.setWetLatency (juce::roundToInt (oversampler.getLatencyInSamples()));
+            mixer.reset();
+        }
+
+        HalfBandOversampler oversampler { 2 };
+        DryPathMixer mixer;
+    };
+
+    // One floor's round trip: dry copy, up, down and mix, with nothing
+    // between up and down.
+    template <typename Floor>
+    class FloorWorkload final : public Workload
+    {
+    public:
+        FloorWorkload (double rate, int blockSize) : floor (rate, blockSize), signal (programme (blockSize)), work (signal) {}
+
         const float* processOneBlock() override
         {
             juce::ScopedNoDenormals noDenormals;
             work.makeCopyOf (signal, true);
-            mixer.setWetMixProportion (1.0f);
+            floor.mixer.setWetMixProportion (1.0f);
             juce::dsp::AudioBlock<float> audio (work);
-            mixer.pushDrySamples (audio);
-            oversampler.processSamplesUp (audio);
-            oversampler.processSamplesDown (audio);
-            mixer.mixWetSamples (audio);
+            floor.mixer.pushDrySamples (audio);
+            floor.oversampler.processSamplesUp (audio);
+            floor.oversampler.processSamplesDown (audio);
+            floor.mixer.mixWetSamples (audio);
             return work.getReadPointer (0);
         }
 
     private:
-        juce::dsp::Oversampling<float> oversampler { 2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true };
-        juce::dsp::DryWetMixer<float> mixer { 256 };
+        Floor floor;
         juce::AudioBuffer<float> signal, work;
     };
 
-    // "core", "plugin" or "floor"; null for anything else.
+    // "core", "plugin", "floor" or "own-floor"; null for anything else.
     inline std::unique_ptr<Workload> makeWorkload (const std::string& what, double rate, int blockSize)
     {
         if (what == "core")
@@ -118,7 +147,9 @@ namespace bench
         if (what == "plugin")
             return std::make_unique<PluginWorkload> (rate, blockSize);
         if (what == "floor")
-            return std::make_unique<FloorWorkload> (rate, blockSize);
+            return std::make_unique<FloorWorkload<FrameworkFloor>> (rate, blockSize);
+        if (what == "own-floor")
+            return std::make_unique<FloorWorkload<OwnFloor>> (rate, blockSize);
         return {};
     }
 }

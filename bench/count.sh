@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Instructions per stereo frame under callgrind, for every rate and block size:
-# the core alone, the whole processBlock and the framework floor.
+# the core alone, the whole processBlock, the framework floor and our own floor.
 #   bench/count.sh [path/to/zevo_count]
 set -euo pipefail
 exe="${1:-$(dirname "$0")/../build/bench/zevo_count}"
@@ -15,13 +15,14 @@ count() {
     awk -v c="$collected" -v f="$frames" 'BEGIN { printf "%.0f", c / f }'
 }
 
-printf '%-8s %6s %12s %12s %12s %11s\n' rate block core plug-in floor plug/floor
+printf '%-8s %6s %12s %12s %12s %12s %11s\n' rate block core plug-in floor own-floor own/floor
 for rate in 44100 48000 96000; do
     for block in 32 512 4096; do
         core=$(count core "$rate" "$block")
         plugin=$(count plugin "$rate" "$block")
         floor=$(count floor "$rate" "$block")
-        printf '%-8s %6s %12s %12s %12s %11.2f\n' "$rate" "$block" "$core" "$plugin" "$floor" \
-            "$(awk -v p="$plugin" -v f="$floor" 'BEGIN { print p / f }')"
+        own=$(count own-floor "$rate" "$block")
+        printf '%-8s %6s %12s %12s %12s %12s %11.2f\n' "$rate" "$block" "$core" "$plugin" "$floor" "$own" \
+            "$(awk -v o="$own" -v f="$floor" 'BEGIN { print o / f }')"
     done
 done
