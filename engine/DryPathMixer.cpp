@@ -98,37 +98,51 @@ void DryPathMixer::mixWetSamples (juce::dsp::AudioBlock<float> wetSamples) noexc
     const auto numSamples = static_cast<int> (wetSamples.getNumSamples());
     jassert (wetSamples.getNumChannels() <= channels.size() && numSamples <= maxBlock);
 
-    const bool ramping = wetVolume.isSmoothing() || dryVolume.isSmoothing();
-    if (ramping)
+    if (wetVolume.isSmoothing() || dryVolume.isSmoothing())
+    {
         fillGains (numSamples);
-
-    for (size_t c = 0; c < wetSamples.getNumChannels(); ++c)
-        mixChannel (channels[c], wetSamples.getChannelPointer (c), numSamples, ramping);
+        for (size_t c = 0; c < wetSamples.getNumChannels(); ++c)
+            mixChannel<true> (channels[c], wetSamples.getChannelPointer (c), numSamples);
+    }
+    else
+    {
+        for (size_t c = 0; c < wetSamples.getNumChannels(); ++c)
+            mixChannel<false> (channels[c], wetSamples.getChannelPointer (c), numSamples);
+    }
 }
 
-void DryPathMixer::mixChannel (ChannelDelay& channel, float* wet, int numSamples, bool ramping) noexcept
+template <bool ramping>
+void DryPathMixer::mixChannel (ChannelDelay& channel, float* wet, int numSamples) noexcept
 {
     const float* input = channel.lastPushed;  // input[i] is this block's sample i
     jassert (input != nullptr);
     const float wetTarget = wetVolume.getTargetValue();
     const float dryTarget = dryVolume.getTargetValue();
-    float previous = channel.lastOutput;
 
-    // The framework's delay line output for sample i, formed as it forms it
-    // (see the class comment); only the sign of a zero can make it differ
-    // from input[i - delay].
-    const auto delayed = [this, input, &previous] (int i)
-    {
-        if (delay == 0)
-            return input[i];
-        const float difference = input[i - delay + 1] - previous;
-        return input[i - delay] + 0.0f * (std::isfinite (difference) ? difference : 0.0f);
-    };
+    // The delay line's previous output, which the framework's formula
+    // reads. Four-sample groups leave it unset, since each of their outputs
+    // is input[i - delay]; the flag says when to take it from there.
+    float previous = channel.lastOutput;
+    bool previousIsPlain = false;
 
     const auto mixOne = [&] (int i)
     {
-        const float dry = delayed (i);
+        if (previousIsPlain)
+        {
+            previous = input[i - 1 - delay];
+            previousIsPlain = false;
+        }
+
+        // The framework's delay line output for sample i, formed as it forms
+        // it (see the class comment).
+        float dry = input[i];
+        if (delay > 0)
+        {
+            const float difference = input[i - delay + 1] - previous;
+            dry = input[i - delay] + 0.0f * (std::isfinite (difference) ? difference : 0.0f);
+        }
         previous = dry;
+
         const float wetGain = ramping ? wetGains[static_cast<size_t> (i)] : wetTarget;
         const float dryGain = ramping ? dryGains[static_cast<size_t> (i)] : dryTarget;
         wet[i] = wet[i] * wetGain + dry * dryGain;
@@ -138,11 +152,14 @@ void DryPathMixer::mixChannel (ChannelDelay& channel, float* wet, int numSamples
 #if ZEVO_SSE2
     // Four samples at a time, where none of the four delayed samples is a
     // negative zero or a denormal: then each is the delay line's output
-    // exactly.
-    const __m128i exponentBits = _mm_set1_epi32 (0x7f800000);
-    const __m128i zero = _mm_setzero_si128();
+    // exactly, and only the gains remain.
     if (delay > 0)
     {
+        const __m128i exponentBits = _mm_set1_epi32 (0x7f800000);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 constantWetGain = _mm_set1_ps (wetTarget);
+        const __m128 constantDryGain = _mm_set1_ps (dryTarget);
+
         for (; i + 4 <= numSamples; i += 4)
         {
             const __m128 dry = _mm_loadu_ps (input + i - delay);
@@ -156,15 +173,15 @@ void DryPathMixer::mixChannel (ChannelDelay& channel, float* wet, int numSamples
                 continue;
             }
 
-            const __m128 wetGain = ramping ? _mm_loadu_ps (wetGains.data() + i) : _mm_set1_ps (wetTarget);
-            const __m128 dryGain = ramping ? _mm_loadu_ps (dryGains.data() + i) : _mm_set1_ps (dryTarget);
+            const __m128 wetGain = ramping ? _mm_loadu_ps (wetGains.data() + i) : constantWetGain;
+            const __m128 dryGain = ramping ? _mm_loadu_ps (dryGains.data() + i) : constantDryGain;
             _mm_storeu_ps (wet + i, _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (wet + i), wetGain), _mm_mul_ps (dry, dryGain)));
-            previous = input[i + 3 - delay];
+            previousIsPlain = true;
         }
     }
 #endif
     for (; i < numSamples; ++i)
         mixOne (i);
 
-    channel.lastOutput = previous;
+    channel.lastOutput = previousIsPlain ? input[numSamples - 1 - delay] : previous;
 }

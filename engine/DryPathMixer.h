@@ -59,7 +59,8 @@ private:
 
     void update();
     void fillGains (int numSamples) noexcept;
-    void mixChannel (ChannelDelay&, float* wet, int numSamples, bool ramping) noexcept;
+    template <bool ramping>
+    void mixChannel (ChannelDelay&, float* wet, int numSamples) noexcept;
 
     std::vector<ChannelDelay> channels;
     std::vector<float> wetGains, dryGains;   // per sample while a ramp runs

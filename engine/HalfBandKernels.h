@@ -23,6 +23,16 @@
 
 #include "engine/Sse2.h"
 
+// The sums below have a fixed number of terms; written out in full they
+// leave only the arithmetic, without a loop counter per term.
+#if defined(__clang__)
+ #define ZEVO_UNROLL_FULLY _Pragma ("clang loop unroll(full)")
+#elif defined(__GNUC__)
+ #define ZEVO_UNROLL_FULLY _Pragma ("GCC unroll 64")
+#else
+ #define ZEVO_UNROLL_FULLY
+#endif
+
 namespace halfband
 {
     // The coefficients of one symmetric odd-length half-band FIR of `taps`
@@ -89,6 +99,7 @@ namespace halfband
         constexpr int span = Taps<taps>::span;
         __m128 accumulatorA = _mm_setzero_ps();
         __m128 accumulatorB = _mm_setzero_ps();
+        ZEVO_UNROLL_FULLY
         for (int j = 0; j < Taps<taps>::pairs; ++j)
         {
             const __m128 coefficient = _mm_load_ps (t.pair[j]);
