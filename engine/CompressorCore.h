@@ -91,7 +91,7 @@ struct CompressorCore
     // Whole-chunk loops for the signal path: the same steps as processSample,
     // in the same order, with the per-chunk work hoisted out of the loop, the
     // state held in locals, and the transcendental functions replaced by our
-    // own (see CompressorCore.cpp). Quiet passages, where the detector is
+    // own (FastMath.h). Quiet passages, where the detector is
     // provably below the knee, give exactly processSample's result; elsewhere
     // the result agrees with processSample to rounding level (the tests hold
     // it to 1e-9 relative). endChunk is not called.
