@@ -50,18 +50,20 @@ namespace halfband
         static constexpr int pairs = (taps / 2 + 1) / 2;
         static constexpr int centreTap = taps / 2;
 
-        // Each coefficient four times, once per SSE2 lane.
-        alignas (16) float pair[pairs][4];
-        alignas (16) float centre[4];
+        // Each coefficient once per lane of the widest register used (eight
+        // for AVX; SSE2 reads the first four).
+        static constexpr int lanes = 8;
+        alignas (32) float pair[pairs][lanes];
+        alignas (32) float centre[lanes];
 
         // coefficients: the framework's design, all `taps` of them.
         void set (const float* coefficients)
         {
             for (int j = 0; j < pairs; ++j)
-                for (int lane = 0; lane < 4; ++lane)
+                for (int lane = 0; lane < lanes; ++lane)
                     pair[j][lane] = coefficients[2 * j];
 
-            for (int lane = 0; lane < 4; ++lane)
+            for (int lane = 0; lane < lanes; ++lane)
                 centre[lane] = coefficients[centreTap];
         }
     };

@@ -96,12 +96,12 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
         {
             const float* left = enter (0, start, count);
             const float* right = enter (1, start, count);
-            halfband::upsample (upTaps, left, right, out (0, start), out (1, start), count);
+            filters.upsample (upTaps, left, right, out (0, start), out (1, start), count);
         }
         else
         {
             for (int c = 0; c < numChannels; ++c)
-                halfband::upsample (upTaps, enter (c, start, count), out (c, start), count);
+                filters.upsample (upTaps, enter (c, start, count), out (c, start), count);
         }
     }
 
@@ -136,14 +136,14 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
         {
             const auto left = enter (0, start, count);
             const auto right = enter (1, start, count);
-            halfband::downsample (downTaps, left.even, left.odd, right.even, right.odd, out (0, start), out (1, start), count);
+            filters.downsample (downTaps, left.even, left.odd, right.even, right.odd, out (0, start), out (1, start), count);
         }
         else
         {
             for (int c = 0; c < numChannels; ++c)
             {
                 const auto phases = enter (c, start, count);
-                halfband::downsample (downTaps, phases.even, phases.odd, out (c, start), count);
+                filters.downsample (downTaps, phases.even, phases.odd, out (c, start), count);
             }
         }
     }

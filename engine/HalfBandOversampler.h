@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/HalfBandKernels.h"
+#include "engine/HalfBandFilterRunner.h"
 #include "engine/SampleHistory.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -17,8 +17,9 @@
 //
 // The framework's stage shifts its filter memories along for every sample and
 // runs each channel in its own scalar loop; this one keeps the memories in
-// SampleHistory buffers and runs the filters of halfband:: over them. The
-// interface follows the framework's, so the signal path reads the same.
+// SampleHistory buffers and runs the filters of halfband:: over them, several
+// outputs to a register. The interface follows the framework's, so the signal
+// path reads the same.
 class HalfBandOversampler
 {
 public:
@@ -60,6 +61,7 @@ private:
 
     halfband::UpTaps upTaps;
     halfband::DownTaps downTaps;
+    halfband::FilterRunner filters;
     int upOrder = 0, downOrder = 0;
 
     juce::AudioBuffer<float> oversampled;
