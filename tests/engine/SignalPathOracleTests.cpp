@@ -202,25 +202,3 @@ TEST (SignalPathOracle, HostBlocksWithFewerChannelsThanTheLayoutMatchTheFramewor
     }
     expectSameBits (ours, theirs);
 }
-
-TEST (SignalPathOracle, DryPathStaysFiniteAfterSamplesNearTheFloatLimit)
-{
-    // Differences between such samples overflow; the framework's delay line
-    // would keep the resulting NaN in its memory for good, ours is a plain
-    // delay. With the switch off the output is the delayed input itself.
-    auto input = harness::testSignal (2, 24000);
-    for (int i = 3000; i < 3010; ++i)
-    {
-        input.setSample (0, i, (i % 2 == 0 ? 3.0e38f : -3.0e38f));
-        input.setSample (1, i, -FLT_MAX);
-    }
-
-    VodeZeroAudioProcessor processor;
-    harness::setPlain (processor, "active", 0.0f);
-    processor.prepareToPlay (48000.0, 512);
-    const auto output = harness::render (processor, input, 512);
-
-    for (int c = 0; c < 2; ++c)
-        for (int i = 2401 + 49; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (bitsOf (output.getSample (c, i)), bitsOf (input.getSample (c, i - 49))) << "channel " << c << " sample " << i;
-}

@@ -122,6 +122,14 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
                 processor.prepareToPlay (48000.0, juce::jmax (1, blockSize / 2));
 
                 auto buffer = harness::testSignal (channels, blockSize);
+                // Negative zeros and denormals take the dry path's exact,
+                // sample-by-sample branch.
+                const auto addNegativeZeros = [&]
+                {
+                    for (int i = 0; i < blockSize; i += 5)
+                        buffer.setSample (0, i, i % 2 == 0 ? -0.0f : -1.0e-40f);
+                };
+                addNegativeZeros();
                 juce::MidiBuffer midi;
                 processor.processBlock (buffer, midi);   // first block, outside the count
 
@@ -130,6 +138,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
                 for (int i = 0; i < 3; ++i)
                 {
                     harness::setPlain (processor, "active", i == 1 ? 0.0f : 1.0f);
+                    addNegativeZeros();
                     Armed scope;
                     processor.processBlock (buffer, midi);
                     processor.processBlockBypassed (buffer, midi);
