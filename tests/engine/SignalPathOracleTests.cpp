@@ -99,15 +99,17 @@ namespace
         const char* name;
         int announced;           // samplesPerBlock given to prepareToPlay
         std::vector<int> sizes;  // host block sizes, repeated
+        // Channels in each host block, repeated; none: all the signal's.
+        std::vector<int> channels {};
     };
 
     // Runs the signal through both paths in host blocks of the pattern's
     // sizes, setting the parameters before each block, and fails at the
     // first sample whose bits differ.
     void expectSameBitsInBlocks (VodeZeroAudioProcessor& processor, oracle::FrameworkSignalPath& reference,
-                         const juce::AudioBuffer<float>& input, const Pattern& pattern)
+                                 const juce::AudioBuffer<float>& input, const Pattern& pattern)
     {
-        const int channels = input.getNumChannels(), length = input.getNumSamples();
+        const int length = input.getNumSamples();
         auto ours = input, theirs = input;
         juce::MidiBuffer midi;
 
@@ -115,6 +117,8 @@ namespace
         for (int start = 0, b = 0; start < length; ++b)
         {
             const auto len = juce::jmin (pattern.sizes[(size_t) b % pattern.sizes.size()], length - start);
+            const auto channels = pattern.channels.empty() ? input.getNumChannels()
+                                                           : pattern.channels[(size_t) b % pattern.channels.size()];
             const auto& change = changeAt ((double) start / length);
             if (&change != applied)
             {
@@ -188,17 +192,6 @@ TEST (SignalPathOracle, HostBlocksWithFewerChannelsThanTheLayoutMatchTheFramewor
     processor.prepareToPlay (48000.0, 512);
     reference.prepare (48000.0, 512, 2);
 
-    auto ours = input, theirs = input;
-    juce::MidiBuffer midi;
-    for (int start = 0, b = 0; start < input.getNumSamples(); ++b)
-    {
-        const auto len = juce::jmin (300 + 37 * (b % 5), input.getNumSamples() - start);
-        const auto channels = (b / 3) % 2 == 0 ? 2 : 1;
-        juce::AudioBuffer<float> ourBlock (ours.getArrayOfWritePointers(), channels, start, len);
-        juce::AudioBuffer<float> theirBlock (theirs.getArrayOfWritePointers(), channels, start, len);
-        processor.processBlock (ourBlock, midi);
-        reference.process (theirBlock, channels, readSettings (processor));
-        start += len;
-    }
-    expectSameBits (ours, theirs);
+    const Pattern stereoThenMono { "three stereo blocks, three mono", 512, { 300, 337, 374, 411, 448 }, { 2, 2, 2, 1, 1, 1 } };
+    expectSameBitsInBlocks (processor, reference, input, stereoThenMono);
 }
