@@ -42,44 +42,62 @@ namespace halfband
     namespace
     {
         // pairSums of HalfBandKernels.h, eight lanes to a register.
-        template <int taps>
-        ZEVO_TARGET_AVX inline void pairSums8 (const Taps<taps>& t, const float* a, const float* b, __m256& sumA, __m256& sumB)
+        template <int taps, int n>
+        ZEVO_TARGET_AVX inline void pairSums8 (const Taps<taps>& t, const float* const (&newest)[n], __m256 (&sums)[n])
         {
             constexpr int span = Taps<taps>::span;
-            __m256 accumulatorA = _mm256_setzero_ps();
-            __m256 accumulatorB = _mm256_setzero_ps();
+            for (int s = 0; s < n; ++s)
+                sums[s] = _mm256_setzero_ps();
+
             ZEVO_UNROLL_FULLY
             for (int j = 0; j < Taps<taps>::pairs; ++j)
             {
                 const __m256 coefficient = _mm256_load_ps (t.pair[j]);
-                const __m256 pairA = _mm256_add_ps (_mm256_loadu_ps (a + j - span), _mm256_loadu_ps (a - j));
-                const __m256 pairB = _mm256_add_ps (_mm256_loadu_ps (b + j - span), _mm256_loadu_ps (b - j));
-                accumulatorA = _mm256_add_ps (accumulatorA, _mm256_mul_ps (pairA, coefficient));
-                accumulatorB = _mm256_add_ps (accumulatorB, _mm256_mul_ps (pairB, coefficient));
+                for (int s = 0; s < n; ++s)
+                {
+                    const __m256 pair = _mm256_add_ps (_mm256_loadu_ps (newest[s] + j - span), _mm256_loadu_ps (newest[s] - j));
+                    sums[s] = _mm256_add_ps (sums[s], _mm256_mul_ps (pair, coefficient));
+                }
             }
-            sumA = accumulatorA;
-            sumB = accumulatorB;
         }
 
-        ZEVO_TARGET_AVX inline __m256 upOdd8 (const UpTaps& t, const float* newest)
-        {
-            return _mm256_mul_ps (_mm256_loadu_ps (newest - upOddDelay), _mm256_load_ps (t.centre));
-        }
-
-        // Eight outputs of the upsampler into out[0..15]: even, odd, even...
+        // upsampleFour of HalfBandKernels.h, eight outputs of each stream.
         // The unpacks work within each half of the register, so the halves
         // are put back in order afterwards.
-        ZEVO_TARGET_AVX inline void storeUpsampled8 (float* out, __m256 even, __m256 odd)
+        template <int n>
+        ZEVO_TARGET_AVX inline void upsampleEight (const UpTaps& t, const UpStream (&streams)[n])
         {
-            const __m256 low = _mm256_unpacklo_ps (even, odd);   // e0 o0 e1 o1 | e4 o4 e5 o5
-            const __m256 high = _mm256_unpackhi_ps (even, odd);  // e2 o2 e3 o3 | e6 o6 e7 o7
-            _mm256_storeu_ps (out, _mm256_permute2f128_ps (low, high, 0x20));
-            _mm256_storeu_ps (out + 8, _mm256_permute2f128_ps (low, high, 0x31));
+            const float* newest[n];
+            for (int s = 0; s < n; ++s)
+                newest[s] = streams[s].h;
+            __m256 even[n];
+            pairSums8 (t, newest, even);
+
+            for (int s = 0; s < n; ++s)
+            {
+                const __m256 odd = _mm256_mul_ps (_mm256_loadu_ps (streams[s].h - upOddDelay), _mm256_load_ps (t.centre));
+                const __m256 low = _mm256_unpacklo_ps (even[s], odd);   // e0 o0 e1 o1 | e4 o4 e5 o5
+                const __m256 high = _mm256_unpackhi_ps (even[s], odd);  // e2 o2 e3 o3 | e6 o6 e7 o7
+                _mm256_storeu_ps (streams[s].out, _mm256_permute2f128_ps (low, high, 0x20));
+                _mm256_storeu_ps (streams[s].out + 8, _mm256_permute2f128_ps (low, high, 0x31));
+            }
         }
 
-        ZEVO_TARGET_AVX inline __m256 downOutput8 (const DownTaps& t, __m256 sum, const float* oddNewest)
+        // downsampleFour of HalfBandKernels.h, eight outputs of each stream.
+        template <int n>
+        ZEVO_TARGET_AVX inline void downsampleEight (const DownTaps& t, const DownStream (&streams)[n])
         {
-            return _mm256_add_ps (sum, _mm256_mul_ps (_mm256_loadu_ps (oddNewest - downOddDelay), _mm256_load_ps (t.centre)));
+            const float* newest[n];
+            for (int s = 0; s < n; ++s)
+                newest[s] = streams[s].even;
+            __m256 sums[n];
+            pairSums8 (t, newest, sums);
+
+            for (int s = 0; s < n; ++s)
+            {
+                const __m256 centre = _mm256_mul_ps (_mm256_loadu_ps (streams[s].odd - downOddDelay), _mm256_load_ps (t.centre));
+                _mm256_storeu_ps (streams[s].out, _mm256_add_ps (sums[s], centre));
+            }
         }
     }
 
@@ -88,13 +106,11 @@ namespace halfband
         ZEVO_TARGET_AVX int upsample (const UpTaps& t, const float* h, float* out, int count)
         {
             int i = 0;
-            for (; i + 16 <= count; i += 16)
-            {
-                __m256 evenA, evenB;
-                pairSums8 (t, h + i, h + i + 8, evenA, evenB);
-                storeUpsampled8 (out + 2 * i, evenA, upOdd8 (t, h + i));
-                storeUpsampled8 (out + 2 * i + 16, evenB, upOdd8 (t, h + i + 8));
-            }
+            for (; i + 32 <= count; i += 32)
+                upsampleEight<4> (t, { { h + i, out + 2 * i }, { h + i + 8, out + 2 * i + 16 },
+                                       { h + i + 16, out + 2 * i + 32 }, { h + i + 24, out + 2 * i + 48 } });
+            for (; i + 8 <= count; i += 8)
+                upsampleEight<1> (t, { { h + i, out + 2 * i } });
             return i;
         }
 
@@ -102,26 +118,23 @@ namespace halfband
                                       float* outRight, int count)
         {
             int i = 0;
+            for (; i + 16 <= count; i += 16)
+                upsampleEight<4> (t, { { hLeft + i, outLeft + 2 * i }, { hRight + i, outRight + 2 * i },
+                                       { hLeft + i + 8, outLeft + 2 * i + 16 }, { hRight + i + 8, outRight + 2 * i + 16 } });
             for (; i + 8 <= count; i += 8)
-            {
-                __m256 evenLeft, evenRight;
-                pairSums8 (t, hLeft + i, hRight + i, evenLeft, evenRight);
-                storeUpsampled8 (outLeft + 2 * i, evenLeft, upOdd8 (t, hLeft + i));
-                storeUpsampled8 (outRight + 2 * i, evenRight, upOdd8 (t, hRight + i));
-            }
+                upsampleEight<2> (t, { { hLeft + i, outLeft + 2 * i }, { hRight + i, outRight + 2 * i } });
             return i;
         }
 
         ZEVO_TARGET_AVX int downsample (const DownTaps& t, const float* even, const float* odd, float* out, int count)
         {
             int i = 0;
-            for (; i + 16 <= count; i += 16)
-            {
-                __m256 sumA, sumB;
-                pairSums8 (t, even + i, even + i + 8, sumA, sumB);
-                _mm256_storeu_ps (out + i, downOutput8 (t, sumA, odd + i));
-                _mm256_storeu_ps (out + i + 8, downOutput8 (t, sumB, odd + i + 8));
-            }
+            for (; i + 32 <= count; i += 32)
+                downsampleEight<4> (t, { { even + i, odd + i, out + i }, { even + i + 8, odd + i + 8, out + i + 8 },
+                                         { even + i + 16, odd + i + 16, out + i + 16 },
+                                         { even + i + 24, odd + i + 24, out + i + 24 } });
+            for (; i + 8 <= count; i += 8)
+                downsampleEight<1> (t, { { even + i, odd + i, out + i } });
             return i;
         }
 
@@ -130,13 +143,12 @@ namespace halfband
                                         int count)
         {
             int i = 0;
+            for (; i + 16 <= count; i += 16)
+                downsampleEight<4> (t, { { evenLeft + i, oddLeft + i, outLeft + i }, { evenRight + i, oddRight + i, outRight + i },
+                                         { evenLeft + i + 8, oddLeft + i + 8, outLeft + i + 8 },
+                                         { evenRight + i + 8, oddRight + i + 8, outRight + i + 8 } });
             for (; i + 8 <= count; i += 8)
-            {
-                __m256 sumLeft, sumRight;
-                pairSums8 (t, evenLeft + i, evenRight + i, sumLeft, sumRight);
-                _mm256_storeu_ps (outLeft + i, downOutput8 (t, sumLeft, oddLeft + i));
-                _mm256_storeu_ps (outRight + i, downOutput8 (t, sumRight, oddRight + i));
-            }
+                downsampleEight<2> (t, { { evenLeft + i, oddLeft + i, outLeft + i }, { evenRight + i, oddRight + i, outRight + i } });
             return i;
         }
     }

@@ -92,43 +92,77 @@ namespace halfband
     }
 
 #if ZEVO_SSE2
-    // The same sum for two runs of four consecutive outputs each, a[0..3]
-    // and b[0..3] being their newest inputs; lane k of each result is
-    // pairSum for a + k (b + k), operation for operation.
-    template <int taps>
-    inline void pairSums (const Taps<taps>& t, const float* a, const float* b, __m128& sumA, __m128& sumB)
+    // A run of one filter: where its newest inputs are and where its outputs
+    // go. The loops below run several at once, one register each, so that
+    // their chains of additions, which must stay in order, overlap in time.
+    struct UpStream
+    {
+        const float* h;  // newest (doubled) inputs, the memory in front
+        float* out;      // two samples per output
+    };
+
+    struct DownStream
+    {
+        const float* even;  // newest even-phase inputs, the memory in front
+        const float* odd;   // newest odd-phase inputs, likewise
+        float* out;
+    };
+
+    // The same sum for four consecutive outputs of each of n streams,
+    // newest[s][0..3] being their newest inputs; lane k of sums[s] is
+    // pairSum for newest[s] + k, operation for operation.
+    template <int taps, int n>
+    inline void pairSums (const Taps<taps>& t, const float* const (&newest)[n], __m128 (&sums)[n])
     {
         constexpr int span = Taps<taps>::span;
-        __m128 accumulatorA = _mm_setzero_ps();
-        __m128 accumulatorB = _mm_setzero_ps();
+        for (int s = 0; s < n; ++s)
+            sums[s] = _mm_setzero_ps();
+
         ZEVO_UNROLL_FULLY
         for (int j = 0; j < Taps<taps>::pairs; ++j)
         {
             const __m128 coefficient = _mm_load_ps (t.pair[j]);
-            const __m128 pairA = _mm_add_ps (_mm_loadu_ps (a + j - span), _mm_loadu_ps (a - j));
-            const __m128 pairB = _mm_add_ps (_mm_loadu_ps (b + j - span), _mm_loadu_ps (b - j));
-            accumulatorA = _mm_add_ps (accumulatorA, _mm_mul_ps (pairA, coefficient));
-            accumulatorB = _mm_add_ps (accumulatorB, _mm_mul_ps (pairB, coefficient));
+            for (int s = 0; s < n; ++s)
+            {
+                const __m128 pair = _mm_add_ps (_mm_loadu_ps (newest[s] + j - span), _mm_loadu_ps (newest[s] - j));
+                sums[s] = _mm_add_ps (sums[s], _mm_mul_ps (pair, coefficient));
+            }
         }
-        sumA = accumulatorA;
-        sumB = accumulatorB;
     }
 
-    // Four outputs of the upsampler into out[0..7]: even, odd, even, odd...
-    inline void storeUpsampled (float* out, __m128 even, __m128 odd)
+    // Four outputs of each of n upsampler streams: even, odd, even, odd...
+    template <int n>
+    inline void upsampleFour (const UpTaps& t, const UpStream (&streams)[n])
     {
-        _mm_storeu_ps (out, _mm_unpacklo_ps (even, odd));
-        _mm_storeu_ps (out + 4, _mm_unpackhi_ps (even, odd));
+        const float* newest[n];
+        for (int s = 0; s < n; ++s)
+            newest[s] = streams[s].h;
+        __m128 even[n];
+        pairSums (t, newest, even);
+
+        for (int s = 0; s < n; ++s)
+        {
+            const __m128 odd = _mm_mul_ps (_mm_loadu_ps (streams[s].h - upOddDelay), _mm_load_ps (t.centre));
+            _mm_storeu_ps (streams[s].out, _mm_unpacklo_ps (even[s], odd));
+            _mm_storeu_ps (streams[s].out + 4, _mm_unpackhi_ps (even[s], odd));
+        }
     }
 
-    inline __m128 upOdd (const UpTaps& t, const float* newest)
+    // Four outputs of each of n downsampler streams.
+    template <int n>
+    inline void downsampleFour (const DownTaps& t, const DownStream (&streams)[n])
     {
-        return _mm_mul_ps (_mm_loadu_ps (newest - upOddDelay), _mm_load_ps (t.centre));
-    }
+        const float* newest[n];
+        for (int s = 0; s < n; ++s)
+            newest[s] = streams[s].even;
+        __m128 sums[n];
+        pairSums (t, newest, sums);
 
-    inline __m128 downOutput (const DownTaps& t, __m128 sum, const float* oddNewest)
-    {
-        return _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (oddNewest - downOddDelay), _mm_load_ps (t.centre)));
+        for (int s = 0; s < n; ++s)
+        {
+            const __m128 centre = _mm_mul_ps (_mm_loadu_ps (streams[s].odd - downOddDelay), _mm_load_ps (t.centre));
+            _mm_storeu_ps (streams[s].out, _mm_add_ps (sums[s], centre));
+        }
     }
 #endif
 
@@ -152,13 +186,11 @@ namespace halfband
     {
         int i = 0;
 #if ZEVO_SSE2
-        for (; i + 8 <= count; i += 8)
-        {
-            __m128 evenA, evenB;
-            pairSums (t, h + i, h + i + 4, evenA, evenB);
-            storeUpsampled (out + 2 * i, evenA, upOdd (t, h + i));
-            storeUpsampled (out + 2 * i + 8, evenB, upOdd (t, h + i + 4));
-        }
+        for (; i + 16 <= count; i += 16)
+            upsampleFour<4> (t, { { h + i, out + 2 * i }, { h + i + 4, out + 2 * i + 8 },
+                                  { h + i + 8, out + 2 * i + 16 }, { h + i + 12, out + 2 * i + 24 } });
+        for (; i + 4 <= count; i += 4)
+            upsampleFour<1> (t, { { h + i, out + 2 * i } });
 #endif
         for (; i < count; ++i)
             upsampleOne (t, h + i, out + 2 * i);
@@ -169,13 +201,11 @@ namespace halfband
     {
         int i = 0;
 #if ZEVO_SSE2
+        for (; i + 8 <= count; i += 8)
+            upsampleFour<4> (t, { { hLeft + i, outLeft + 2 * i }, { hRight + i, outRight + 2 * i },
+                                  { hLeft + i + 4, outLeft + 2 * i + 8 }, { hRight + i + 4, outRight + 2 * i + 8 } });
         for (; i + 4 <= count; i += 4)
-        {
-            __m128 evenLeft, evenRight;
-            pairSums (t, hLeft + i, hRight + i, evenLeft, evenRight);
-            storeUpsampled (outLeft + 2 * i, evenLeft, upOdd (t, hLeft + i));
-            storeUpsampled (outRight + 2 * i, evenRight, upOdd (t, hRight + i));
-        }
+            upsampleFour<2> (t, { { hLeft + i, outLeft + 2 * i }, { hRight + i, outRight + 2 * i } });
 #endif
         for (; i < count; ++i)
         {
@@ -211,13 +241,11 @@ namespace halfband
     {
         int i = 0;
 #if ZEVO_SSE2
-        for (; i + 8 <= count; i += 8)
-        {
-            __m128 sumA, sumB;
-            pairSums (t, even + i, even + i + 4, sumA, sumB);
-            _mm_storeu_ps (out + i, downOutput (t, sumA, odd + i));
-            _mm_storeu_ps (out + i + 4, downOutput (t, sumB, odd + i + 4));
-        }
+        for (; i + 16 <= count; i += 16)
+            downsampleFour<4> (t, { { even + i, odd + i, out + i }, { even + i + 4, odd + i + 4, out + i + 4 },
+                                    { even + i + 8, odd + i + 8, out + i + 8 }, { even + i + 12, odd + i + 12, out + i + 12 } });
+        for (; i + 4 <= count; i += 4)
+            downsampleFour<1> (t, { { even + i, odd + i, out + i } });
 #endif
         for (; i < count; ++i)
             out[i] = downsampleOne (t, even + i, odd + i);
@@ -229,13 +257,12 @@ namespace halfband
     {
         int i = 0;
 #if ZEVO_SSE2
+        for (; i + 8 <= count; i += 8)
+            downsampleFour<4> (t, { { evenLeft + i, oddLeft + i, outLeft + i }, { evenRight + i, oddRight + i, outRight + i },
+                                    { evenLeft + i + 4, oddLeft + i + 4, outLeft + i + 4 },
+                                    { evenRight + i + 4, oddRight + i + 4, outRight + i + 4 } });
         for (; i + 4 <= count; i += 4)
-        {
-            __m128 sumLeft, sumRight;
-            pairSums (t, evenLeft + i, evenRight + i, sumLeft, sumRight);
-            _mm_storeu_ps (outLeft + i, downOutput (t, sumLeft, oddLeft + i));
-            _mm_storeu_ps (outRight + i, downOutput (t, sumRight, oddRight + i));
-        }
+            downsampleFour<2> (t, { { evenLeft + i, oddLeft + i, outLeft + i }, { evenRight + i, oddRight + i, outRight + i } });
 #endif
         for (; i < count; ++i)
         {
