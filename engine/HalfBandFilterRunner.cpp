@@ -42,8 +42,8 @@ namespace halfband
     namespace
     {
         // pairSums of HalfBandKernels.h, eight lanes to a register.
-        template <int taps, int n>
-        ZEVO_TARGET_AVX inline void pairSums8 (const Taps<taps>& t, const float* const (&newest)[n], __m256 (&sums)[n])
+        template <int taps, typename Stream, int n>
+        ZEVO_TARGET_AVX inline void pairSums8 (const Taps<taps>& t, const Stream (&streams)[n], __m256 (&sums)[n])
         {
             constexpr int span = Taps<taps>::span;
             for (int s = 0; s < n; ++s)
@@ -55,7 +55,8 @@ namespace halfband
                 const __m256 coefficient = _mm256_load_ps (t.pair[j]);
                 for (int s = 0; s < n; ++s)
                 {
-                    const __m256 pair = _mm256_add_ps (_mm256_loadu_ps (newest[s] + j - span), _mm256_loadu_ps (newest[s] - j));
+                    const float* newest = streams[s].newest;
+                    const __m256 pair = _mm256_add_ps (_mm256_loadu_ps (newest + j - span), _mm256_loadu_ps (newest - j));
                     sums[s] = _mm256_add_ps (sums[s], _mm256_mul_ps (pair, coefficient));
                 }
             }
@@ -67,15 +68,12 @@ namespace halfband
         template <int n>
         ZEVO_TARGET_AVX inline void upsampleEight (const UpTaps& t, const UpStream (&streams)[n])
         {
-            const float* newest[n];
-            for (int s = 0; s < n; ++s)
-                newest[s] = streams[s].h;
             __m256 even[n];
-            pairSums8 (t, newest, even);
+            pairSums8 (t, streams, even);
 
             for (int s = 0; s < n; ++s)
             {
-                const __m256 odd = _mm256_mul_ps (_mm256_loadu_ps (streams[s].h - upOddDelay), _mm256_load_ps (t.centre));
+                const __m256 odd = _mm256_mul_ps (_mm256_loadu_ps (streams[s].newest - upOddDelay), _mm256_load_ps (t.centre));
                 const __m256 low = _mm256_unpacklo_ps (even[s], odd);   // e0 o0 e1 o1 | e4 o4 e5 o5
                 const __m256 high = _mm256_unpackhi_ps (even[s], odd);  // e2 o2 e3 o3 | e6 o6 e7 o7
                 _mm256_storeu_ps (streams[s].out, _mm256_permute2f128_ps (low, high, 0x20));
@@ -87,11 +85,8 @@ namespace halfband
         template <int n>
         ZEVO_TARGET_AVX inline void downsampleEight (const DownTaps& t, const DownStream (&streams)[n])
         {
-            const float* newest[n];
-            for (int s = 0; s < n; ++s)
-                newest[s] = streams[s].even;
             __m256 sums[n];
-            pairSums8 (t, newest, sums);
+            pairSums8 (t, streams, sums);
 
             for (int s = 0; s < n; ++s)
             {

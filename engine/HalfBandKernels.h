@@ -97,22 +97,22 @@ namespace halfband
     // their chains of additions, which must stay in order, overlap in time.
     struct UpStream
     {
-        const float* h;  // newest (doubled) inputs, the memory in front
-        float* out;      // two samples per output
+        const float* newest;  // newest (doubled) inputs, the memory in front
+        float* out;           // two samples per output
     };
 
     struct DownStream
     {
-        const float* even;  // newest even-phase inputs, the memory in front
-        const float* odd;   // newest odd-phase inputs, likewise
+        const float* newest;  // newest even-phase inputs, the memory in front
+        const float* odd;     // newest odd-phase inputs, likewise
         float* out;
     };
 
     // The same sum for four consecutive outputs of each of n streams,
-    // newest[s][0..3] being their newest inputs; lane k of sums[s] is
-    // pairSum for newest[s] + k, operation for operation.
-    template <int taps, int n>
-    inline void pairSums (const Taps<taps>& t, const float* const (&newest)[n], __m128 (&sums)[n])
+    // streams[s].newest[0..3] being their newest inputs; lane k of sums[s]
+    // is pairSum for newest + k, operation for operation.
+    template <int taps, typename Stream, int n>
+    inline void pairSums (const Taps<taps>& t, const Stream (&streams)[n], __m128 (&sums)[n])
     {
         constexpr int span = Taps<taps>::span;
         for (int s = 0; s < n; ++s)
@@ -124,7 +124,8 @@ namespace halfband
             const __m128 coefficient = _mm_load_ps (t.pair[j]);
             for (int s = 0; s < n; ++s)
             {
-                const __m128 pair = _mm_add_ps (_mm_loadu_ps (newest[s] + j - span), _mm_loadu_ps (newest[s] - j));
+                const float* newest = streams[s].newest;
+                const __m128 pair = _mm_add_ps (_mm_loadu_ps (newest + j - span), _mm_loadu_ps (newest - j));
                 sums[s] = _mm_add_ps (sums[s], _mm_mul_ps (pair, coefficient));
             }
         }
@@ -134,15 +135,12 @@ namespace halfband
     template <int n>
     inline void upsampleFour (const UpTaps& t, const UpStream (&streams)[n])
     {
-        const float* newest[n];
-        for (int s = 0; s < n; ++s)
-            newest[s] = streams[s].h;
         __m128 even[n];
-        pairSums (t, newest, even);
+        pairSums (t, streams, even);
 
         for (int s = 0; s < n; ++s)
         {
-            const __m128 odd = _mm_mul_ps (_mm_loadu_ps (streams[s].h - upOddDelay), _mm_load_ps (t.centre));
+            const __m128 odd = _mm_mul_ps (_mm_loadu_ps (streams[s].newest - upOddDelay), _mm_load_ps (t.centre));
             _mm_storeu_ps (streams[s].out, _mm_unpacklo_ps (even[s], odd));
             _mm_storeu_ps (streams[s].out + 4, _mm_unpackhi_ps (even[s], odd));
         }
@@ -152,11 +150,8 @@ namespace halfband
     template <int n>
     inline void downsampleFour (const DownTaps& t, const DownStream (&streams)[n])
     {
-        const float* newest[n];
-        for (int s = 0; s < n; ++s)
-            newest[s] = streams[s].even;
         __m128 sums[n];
-        pairSums (t, newest, sums);
+        pairSums (t, streams, sums);
 
         for (int s = 0; s < n; ++s)
         {
