@@ -14,9 +14,11 @@
 // the framework shifts its whole filter memory along for every input sample;
 // here the inputs sit in a SampleHistory, so each window is read where it
 // lies, and with SSE2 one register holds four consecutive outputs of a
-// channel, each lane running exactly the sum above. Two runs (the two
-// channels, or two stretches of one channel) go side by side, so that two
+// channel, each lane running exactly the sum above. Up to four runs (both
+// channels, or stretches of one channel) go side by side, so that their
 // chains of additions, which must stay in order, overlap in time.
+// HalfBandFilterRunner.h runs the same loops eight lanes wide where the
+// processor has AVX.
 //
 // Nothing here may be reassociated: the build has no fast-math and no
 // contraction into fused multiply-adds.
@@ -36,9 +38,10 @@
 namespace halfband
 {
     // The coefficients of one symmetric odd-length half-band FIR of `taps`
-    // taps, as the loops below read them. Of the left half only every second
-    // tap is non-zero; each of those pairs with its mirror image, and the
-    // centre tap stands alone.
+    // taps, as the loops below read them. Of the left half the framework
+    // reads only every second tap (in a half-band filter the others are
+    // zero); each of those pairs with its mirror image, and the centre tap
+    // stands alone.
     template <int taps>
     struct Taps
     {
