@@ -10,9 +10,10 @@ namespace
     // The ramp of both gains after a change of mix.
     constexpr double rampSeconds = 0.05;
 
-    // The dry memory keeps this many samples before each new block however
-    // long the delay, so a change of delay needs no new memory; blocks enter
-    // it in runs of at least this many samples before it moves its memory.
+    // The dry memory keeps the longest delay's worth of samples in front of
+    // every new block, so a change of delay needs no new memory. It moves
+    // them to its front only when a block no longer fits behind them: with
+    // room for at least this many samples, small blocks move it rarely.
     constexpr int minimumRoom = 1024;
 }
 
