@@ -18,17 +18,18 @@ void LatencyDelay::reset()
 }
 
 template <bool replaceWithDelayed>
-void LatencyDelay::run (float* const* channels, int numChannels, int numSamples)
+void LatencyDelay::run (const juce::dsp::AudioBlock<float>& block)
 {
     if (delay == 0)
         return;
 
-    const auto channelsToRun = juce::jmin (numChannels, memory.getNumChannels());
+    const auto numSamples = (int) block.getNumSamples();
+    const auto channelsToRun = juce::jmin ((int) block.getNumChannels(), memory.getNumChannels());
 
     for (int c = 0; c < channelsToRun; ++c)
     {
         auto* ring = memory.getWritePointer (c);
-        auto* samples = channels[c];
+        auto* samples = block.getChannelPointer ((size_t) c);
 
         // The same exchange as one sample at a time (read the ring at the
         // write position, store the new sample there, move on), done as runs
@@ -61,11 +62,26 @@ void LatencyDelay::run (float* const* channels, int numChannels, int numSamples)
 
 void LatencyDelay::process (juce::AudioBuffer<float>& buffer, int numChannels)
 {
-    run<true> (buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples());
+    process (juce::dsp::AudioBlock<float> (buffer.getArrayOfWritePointers(),
+                                           (size_t) juce::jmin (numChannels, buffer.getNumChannels()),
+                                           (size_t) buffer.getNumSamples()));
+}
+
+void LatencyDelay::process (const juce::dsp::AudioBlock<float>& block)
+{
+    run<true> (block);
 }
 
 void LatencyDelay::remember (const juce::AudioBuffer<float>& buffer, int numChannels)
 {
-    // The samples are only read; the const_cast lets one loop serve both uses.
-    run<false> (const_cast<float* const*> (buffer.getArrayOfReadPointers()), numChannels, buffer.getNumSamples());
+    // The samples are only read; the const_cast lets one loop serve both
+    // uses without marking the buffer as written.
+    remember (juce::dsp::AudioBlock<float> (const_cast<float* const*> (buffer.getArrayOfReadPointers()),
+                                            (size_t) juce::jmin (numChannels, buffer.getNumChannels()),
+                                            (size_t) buffer.getNumSamples()));
+}
+
+void LatencyDelay::remember (const juce::dsp::AudioBlock<float>& block)
+{
+    run<false> (block);
 }

@@ -93,6 +93,8 @@ void VodeZeroAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     dryWetMixer.reset();
 
     bypassDelay.prepare (channels, getLatencySamples());
+    bypassScratch.setSize (channels, maxBlockSize);
+    bypassFade.prepare (sampleRate);
 
     core.prepare (sampleRate);
 }
@@ -100,14 +102,50 @@ void VodeZeroAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 void VodeZeroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    runBlock (buffer, BypassCrossfade::Side::processed);
+}
 
+void VodeZeroAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The host's bypass hears the input exactly as late as the processed
+    // signal, so switching bypass never shifts the track against others. The
+    // compressor keeps running on the input meanwhile: leaving bypass then
+    // finds its filters, delay and gain where they would be had it never
+    // stopped, and nothing from before the bypass is heard.
+    juce::ScopedNoDenormals noDenormals;
+    runBlock (buffer, BypassCrossfade::Side::bypassed);
+}
+
+void VodeZeroAudioProcessor::runBlock (juce::AudioBuffer<float>& buffer, BypassCrossfade::Side heard)
+{
     const auto n = beginBlock (buffer);
     if (n == 0)
         return;
 
-    const auto ns = buffer.getNumSamples();
-    bypassDelay.remember (buffer, n);
+    readBlockSettings();
+    bypassFade.beginBlock (heard);
 
+    const auto ns = buffer.getNumSamples();
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), static_cast<size_t> (n), static_cast<size_t> (ns));
+
+    // Hosts may send more than they announced; chunks of the prepared size keep
+    // every buffer sized in prepareToPlay sufficient.
+    for (int start = 0; start < ns; start += maxBlockSize)
+    {
+        const auto len = juce::jmin (maxBlockSize, ns - start);
+        auto chunk = block.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (len));
+
+        if (heard == BypassCrossfade::Side::processed)
+            processHeardChunk (chunk);
+        else
+            bypassHeardChunk (chunk);
+    }
+
+    publishMeters (buffer, n, ns);
+}
+
+void VodeZeroAudioProcessor::readBlockSettings()
+{
     core.setBlockSettings (parameterValues.input.read(),
                            parameterValues.output.read(),
                            parameterValues.attack.read(),
@@ -121,18 +159,38 @@ void VodeZeroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
                          ? juce::jlimit (0.0f, 1.0f, parameterValues.mix.read())
                          : 0.0f;
     dryWetMixer.setWetMixProportion (wet);
+}
 
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), static_cast<size_t> (n), static_cast<size_t> (ns));
-
-    // Hosts may send more than they announced; chunks of the prepared size keep
-    // every buffer sized in prepareToPlay sufficient.
-    for (int start = 0; start < ns; start += maxBlockSize)
+void VodeZeroAudioProcessor::processHeardChunk (juce::dsp::AudioBlock<float> chunk)
+{
+    if (! bypassFade.isFading())
     {
-        const auto len = juce::jmin (maxBlockSize, ns - start);
-        processChunk (block.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (len)));
+        bypassDelay.remember (chunk);
+        processChunk (chunk);
+        return;
     }
 
-    publishMeters (buffer, n, ns);
+    // Just out of bypass: the delayed input the host was hearing, faded into
+    // the processed signal.
+    auto delayed = scratchFor (chunk);
+    bypassDelay.process (delayed);
+    processChunk (chunk);
+    bypassFade.apply (delayed, chunk);
+}
+
+void VodeZeroAudioProcessor::bypassHeardChunk (juce::dsp::AudioBlock<float> chunk)
+{
+    auto processed = scratchFor (chunk);
+    processChunk (processed);
+    bypassDelay.process (chunk);
+    bypassFade.apply (processed, chunk);
+}
+
+juce::dsp::AudioBlock<float> VodeZeroAudioProcessor::scratchFor (const juce::dsp::AudioBlock<float>& chunk)
+{
+    juce::dsp::AudioBlock<float> scratch (bypassScratch.getArrayOfWritePointers(), chunk.getNumChannels(), chunk.getNumSamples());
+    scratch.copyFrom (chunk);
+    return scratch;
 }
 
 void VodeZeroAudioProcessor::processChunk (juce::dsp::AudioBlock<float> chunk)
@@ -149,16 +207,6 @@ void VodeZeroAudioProcessor::processChunk (juce::dsp::AudioBlock<float> chunk)
 
     oversampler->processSamplesDown (chunk);
     dryWetMixer.mixWetSamples (chunk);
-}
-
-void VodeZeroAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    // The host's bypass hears the input exactly as late as the processed
-    // signal, so switching bypass never shifts the track against others.
-    juce::ScopedNoDenormals noDenormals;
-
-    if (const auto n = beginBlock (buffer); n > 0)
-        bypassDelay.process (buffer, n);
 }
 
 void VodeZeroAudioProcessor::publishMeters (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)

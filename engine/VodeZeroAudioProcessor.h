@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BypassCrossfade.h"
 #include "engine/CompressorCore.h"
 #include "engine/DryPathMixer.h"
 #include "engine/HalfBandOversampler.h"
@@ -90,10 +91,19 @@ private:
 
     // Clears the outputs that have no input, replaces non-finite input
     // samples with silence, limits huge ones and returns how many channels to
-    // process: 0 when
-    // the block is to be left alone (nothing prepared yet, no channels, no
-    // samples).
+    // process: 0 when the block is to be left alone (nothing prepared yet, no
+    // channels, no samples).
     int beginBlock (juce::AudioBuffer<float>&);
+
+    // One block, processed or bypassed: the compressor runs either way, and
+    // the host hears the side it asked for (with a fade when that changed).
+    void runBlock (juce::AudioBuffer<float>&, BypassCrossfade::Side heard);
+    void readBlockSettings();
+    void processHeardChunk (juce::dsp::AudioBlock<float> chunk);
+    void bypassHeardChunk (juce::dsp::AudioBlock<float> chunk);
+    // A copy of the chunk in the scratch buffer.
+    juce::dsp::AudioBlock<float> scratchFor (const juce::dsp::AudioBlock<float>& chunk);
+
     // One chunk of at most maxBlockSize samples through the whole path: dry
     // copy, upsampling, the core, downsampling and the mix.
     void processChunk (juce::dsp::AudioBlock<float> chunk);
@@ -112,6 +122,8 @@ private:
 
     ParameterValues parameterValues { valueTreeState };
     LatencyDelay bypassDelay;
+    juce::AudioBuffer<float> bypassScratch;
+    BypassCrossfade bypassFade;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VodeZeroAudioProcessor)
 };
