@@ -9,10 +9,10 @@
 
 namespace
 {
-    // Hosts can send anything. A NaN or infinity in the input would settle in
-    // the oversampler's and the dry delay's filter memories and never leave,
-    // and so would a finite sample near the float maximum, whose differences
-    // in the delay's filter overflow. So non-finite samples are heard as
+    // Hosts can send anything. A NaN or infinity in the input would run
+    // through the oversampler's filters and the dry path into the output, and
+    // so would a finite sample near the float maximum, whose sums in those
+    // filters and in the mix overflow. So non-finite samples are heard as
     // silence, and finite ones are limited to +96 dBFS, far beyond anything a
     // real signal reaches; everything below passes untouched.
     //
