@@ -247,10 +247,17 @@ TEST_P (HostFormat, BypassIsDelayedByTheReportedLatency)
     ASSERT_NE (bypass, nullptr);
     bypass->setValueNotifyingHost (1.0f);
 
-    // Bypass: the host hears the input unchanged, 49 samples late, so its
-    // latency compensation keeps the track in place.
+    // Switching bypass fades over 50 ms; let that pass in silence.
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
+    for (int done = 0; done < 2400; done += 64)
+    {
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+    }
+
+    // Bypass: the host hears the input unchanged, 49 samples late, so its
+    // latency compensation keeps the track in place.
     std::vector<float> heard;
     for (int b = 0; b < 8; ++b)
     {
