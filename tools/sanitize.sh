@@ -49,7 +49,12 @@ asan="$BUILD_DIR-asan"
 configure_and_build "$asan" address,undefined zevo_unit_tests zevo_host_tests
 run_tests --test-dir "$asan" -L 'unit|host'
 
+# The tests where threads meet: the host torture tests, the editor opened and
+# closed through the host, bypass, the update checker and the meter mode. (Not
+# the state fuzzing, which runs on one thread: the framework leaves a mutex
+# locked at each of its thousands of restores, and ThreadSanitizer's deadlock
+# detector gives up after 64 locks held at once.)
 echo "== ThreadSanitizer: the tests where threads meet"
 tsan="$BUILD_DIR-tsan"
 configure_and_build "$tsan" thread zevo_unit_tests zevo_host_tests
-run_tests --test-dir "$tsan" -R 'HostTorture|HostStateFuzz|HostEditor|UpdateChecker|MeterMode|MeterModeSwitchesRace'
+run_tests --test-dir "$tsan" -R 'HostTorture|HostEditor|HostBypass|UpdateChecker|MeterMode'

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using updatetest::Deliveries;
 using updatetest::FeedServer;
 using updatetest::nowMs;
@@ -48,7 +50,13 @@ bool threadCountReturnsTo (int expected)
 class UpdateCheckerFeed : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { server = std::make_unique<FeedServer>(); }
+    static void SetUpTestSuite()
+    {
+        // A sanitizer's runtime starts a thread of its own along with the
+        // program's first; let that happen before any thread is counted.
+        std::thread ([] {}).join();
+        server = std::make_unique<FeedServer>();
+    }
     static void TearDownTestSuite() { server.reset(); }
 
     void SetUp() override
@@ -290,6 +298,8 @@ const ShutdownCase shutdownCases[] = {
     { "BodyTricklesIn", "/trickle", 1500 },
     { "AnswerOnItsWay", "/slow", 100 },
 };
+
+void PrintTo (const ShutdownCase& c, std::ostream* os) { *os << c.what << " (" << c.path << ")"; }
 
 class UpdateCheckerShutdown : public UpdateCheckerFeed,
                               public ::testing::WithParamInterface<ShutdownCase>
