@@ -18,11 +18,11 @@
 namespace
 {
 #if defined(_MSC_VER)
-    __declspec (noinline)
+    __declspec(noinline)
 #else
     __attribute__ ((noinline))
 #endif
-    void measure (const std::function<void()>& block, int blocks)
+        void measure (const std::function<void()>& block, int blocks)
     {
         for (int b = 0; b < blocks; ++b)
             block();

@@ -33,12 +33,18 @@ namespace
 
         const int code = key.getKeyCode();
 
-        if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)   return stepped (slider, stepShare);
-        if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)  return stepped (slider, -stepShare);
-        if (code == juce::KeyPress::pageUpKey)                                   return stepped (slider, bigStepShare);
-        if (code == juce::KeyPress::pageDownKey)                                 return stepped (slider, -bigStepShare);
-        if (code == juce::KeyPress::homeKey)                                     return slider.getMinimum();
-        if (code == juce::KeyPress::endKey)                                      return slider.getMaximum();
+        if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+            return stepped (slider, stepShare);
+        if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
+            return stepped (slider, -stepShare);
+        if (code == juce::KeyPress::pageUpKey)
+            return stepped (slider, bigStepShare);
+        if (code == juce::KeyPress::pageDownKey)
+            return stepped (slider, -bigStepShare);
+        if (code == juce::KeyPress::homeKey)
+            return slider.getMinimum();
+        if (code == juce::KeyPress::endKey)
+            return slider.getMaximum();
 
         return std::nullopt;
     }

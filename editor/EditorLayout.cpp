@@ -22,8 +22,7 @@ void VodeZeroAudioProcessorEditor::resized()
 
     auto mainRow = area.reduced (16, 0).withTrimmedTop (12).withTrimmedBottom (10);
 
-    auto takePanel = [this, &mainRow] (int width, const char* title)
-    {
+    auto takePanel = [this, &mainRow] (int width, const char* title) {
         auto bounds = mainRow.removeFromLeft (width);
         mainRow.removeFromLeft (10);
         sections.push_back ({ bounds, title });
@@ -36,8 +35,7 @@ void VodeZeroAudioProcessorEditor::resized()
     const auto meter = takePanel (mainRow.getWidth(), "METER & MIX");
 
     // Caption on top, 2 px gap, knob below.
-    auto placeKnob = [] (Knob& knob, juce::Rectangle<int> column)
-    {
+    auto placeKnob = [] (Knob& knob, juce::Rectangle<int> column) {
         knob.label.setBounds (column.removeFromTop (14));
         column.removeFromTop (2);
         knob.slider.setBounds (column);

@@ -9,8 +9,7 @@ void VodeZeroAudioProcessorEditor::startUpdateCheck()
 
 std::function<void (UpdateChecker::Result)> VodeZeroAudioProcessorEditor::makeUpdateResultHandler()
 {
-    return [safeThis = juce::Component::SafePointer<VodeZeroAudioProcessorEditor> (this)] (UpdateChecker::Result result)
-    {
+    return [safeThis = juce::Component::SafePointer<VodeZeroAudioProcessorEditor> (this)] (UpdateChecker::Result result) {
         if (auto* editor = safeThis.getComponent())
             editor->applyUpdateResult (result);
     };

@@ -7,8 +7,7 @@ PanelOrderTraverser::PanelOrderTraverser (std::vector<juce::Component*> controls
 {
     // A hidden or disabled control is passed over, as the framework's own
     // traversers do.
-    const auto skipped = [walk] (const juce::Component* c)
-    {
+    const auto skipped = [walk] (const juce::Component* c) {
         return ! c->isVisible() || ! c->isEnabled()
                || (walk == Walk::keyboard && ! c->getWantsKeyboardFocus());
     };
@@ -49,8 +48,7 @@ juce::Component* PanelOrderTraverser::step (juce::Component* current, int direct
 {
     // Focus may sit inside a control (a knob's value box while it is being
     // typed into): that counts as the control itself.
-    const auto here = std::find_if (controls.begin(), controls.end(), [current] (juce::Component* c)
-    {
+    const auto here = std::find_if (controls.begin(), controls.end(), [current] (juce::Component* c) {
         return c == current || c->isParentOf (current);
     });
 

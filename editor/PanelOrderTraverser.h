@@ -14,7 +14,11 @@
 class PanelOrderTraverser : public juce::ComponentTraverser
 {
 public:
-    enum class Walk { keyboard, screenReader };
+    enum class Walk
+    {
+        keyboard,
+        screenReader
+    };
 
     PanelOrderTraverser (std::vector<juce::Component*> controlsInOrder, Walk walk);
 

@@ -3,42 +3,42 @@
 namespace UserSettings
 {
 
-juce::PropertiesFile::Options options()
-{
-    juce::PropertiesFile::Options o;
-    o.applicationName = "ZEVO DORO UMBRA";
-    o.filenameSuffix = "settings";
-    o.folderName = "ZEVO";
-    o.osxLibrarySubFolder = "Application Support";
-    o.commonToAllUsers = false;
-    o.ignoreCaseOfKeyNames = false;
-    o.doNotSave = false;
-    o.millisecondsBeforeSaving = 3000;
-    o.storageFormat = juce::PropertiesFile::storeAsXML;
-    o.processLock = nullptr;
-    return o;
-}
+    juce::PropertiesFile::Options options()
+    {
+        juce::PropertiesFile::Options o;
+        o.applicationName = "ZEVO DORO UMBRA";
+        o.filenameSuffix = "settings";
+        o.folderName = "ZEVO";
+        o.osxLibrarySubFolder = "Application Support";
+        o.commonToAllUsers = false;
+        o.ignoreCaseOfKeyNames = false;
+        o.doNotSave = false;
+        o.millisecondsBeforeSaving = 3000;
+        o.storageFormat = juce::PropertiesFile::storeAsXML;
+        o.processLock = nullptr;
+        return o;
+    }
 
-juce::File settingsFile()
-{
-   #if JUCE_LINUX
-    // The framework would put the folder straight into the home directory on
-    // Linux; per-user configuration belongs under the XDG config folder.
-    // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored.
-    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    const auto configDir = juce::File::isAbsolutePath (configHome)
-                             ? juce::File (configHome)
-                             : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
-    const auto o = options();
-    return configDir.getChildFile (o.folderName).getChildFile (o.applicationName + "." + o.filenameSuffix);
-   #else
-    return options().getDefaultFile();
-   #endif
-}
+    juce::File settingsFile()
+    {
+#if JUCE_LINUX
+        // The framework would put the folder straight into the home directory on
+        // Linux; per-user configuration belongs under the XDG config folder.
+        // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored.
+        const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+        const auto configDir = juce::File::isAbsolutePath (configHome)
+                                   ? juce::File (configHome)
+                                   : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
+        const auto o = options();
+        return configDir.getChildFile (o.folderName).getChildFile (o.applicationName + "." + o.filenameSuffix);
+#else
+        return options().getDefaultFile();
+#endif
+    }
 
-std::unique_ptr<juce::PropertiesFile> open()
-{
-    return std::make_unique<juce::PropertiesFile> (settingsFile(), options());
-}
+    std::unique_ptr<juce::PropertiesFile> open()
+    {
+        return std::make_unique<juce::PropertiesFile> (settingsFile(), options());
+    }
 
 }

@@ -5,18 +5,18 @@
 #include "engine/Parameters.h"
 
 #if ZEVO_HAS_LOGO_RESOURCE
- #include "ZevoResources.h"
+#include "ZevoResources.h"
 #endif
 
 namespace
 {
     juce::Image loadLogo()
     {
-       #if ZEVO_HAS_LOGO_RESOURCE
+#if ZEVO_HAS_LOGO_RESOURCE
         return juce::ImageCache::getFromMemory (BinaryData::ZEVO_LOGO_RED_png, BinaryData::ZEVO_LOGO_RED_pngSize);
-       #else
+#else
         return {};
-       #endif
+#endif
     }
 }
 
@@ -56,8 +56,7 @@ VodeZeroAudioProcessorEditor::VodeZeroAudioProcessorEditor (VodeZeroAudioProcess
 
     ratioAttachment = std::make_unique<juce::ParameterAttachment> (
         *audioProcessor.valueTreeState.getParameter (ParameterIds::ratio),
-        [this] (float value)
-        {
+        [this] (float value) {
             const int selected = juce::roundToInt (value);
 
             for (int i = 0; i < ratioButtons.size(); ++i)
@@ -112,8 +111,7 @@ VodeZeroAudioProcessorEditor::VodeZeroAudioProcessorEditor (VodeZeroAudioProcess
                                     juce::dontSendNotification);
     // Written at once: the host may unload the plug-in without warning, and
     // the next window (in any project) must already see the new choice.
-    autoCheckButton.onClick = [this]
-    {
+    autoCheckButton.onClick = [this] {
         settings->setValue (UserSettings::autoCheckUpdatesKey, autoCheckButton.getToggleState());
         settings->saveIfNeeded();
     };

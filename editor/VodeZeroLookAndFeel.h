@@ -7,25 +7,25 @@
 // any look and feel.
 namespace UiColours
 {
-    inline const juce::Colour accent { 0xffb01020 }; // the red of the logo
-    inline const juce::Colour cream  { 0xffe6e2d8 };
+    inline const juce::Colour accent { 0xffb01020 };  // the red of the logo
+    inline const juce::Colour cream { 0xffe6e2d8 };
     inline const juce::Colour silver { 0xffb9bcc0 };
-    inline const juce::Colour grey   { 0xff6d7176 };
+    inline const juce::Colour grey { 0xff6d7176 };
 }
 
 // Every colour the editor's own painting needs, in one record, so the window,
 // the panels and the controls cannot drift apart.
 struct Palette
 {
-    juce::Colour backgroundTop    { 0xff1a1b1e };
+    juce::Colour backgroundTop { 0xff1a1b1e };
     juce::Colour backgroundBottom { 0xff0e0f11 };
-    juce::Colour rail             { 0xff232528 };
-    juce::Colour text             = UiColours::cream;
-    juce::Colour textDim          = UiColours::grey;
-    juce::Colour panelOutline     { 0xff2b2e32 };
-    juce::Colour panelFill        { 0xff141517 };
-    juce::Colour buttonTop        { 0xff2a2d31 };
-    juce::Colour buttonBottom     { 0xff141618 };
+    juce::Colour rail { 0xff232528 };
+    juce::Colour text = UiColours::cream;
+    juce::Colour textDim = UiColours::grey;
+    juce::Colour panelOutline { 0xff2b2e32 };
+    juce::Colour panelFill { 0xff141517 };
+    juce::Colour buttonTop { 0xff2a2d31 };
+    juce::Colour buttonBottom { 0xff141618 };
 };
 
 // The dark, hardware-like drawing of knobs, toggle buttons and label text.

@@ -41,8 +41,7 @@ void VuMeter::paint (juce::Graphics& g)
     const float py = fh * 0.32f + fh + 6.0f;
     const float R = fh * 1.02f;
 
-    auto pointAt = [cx, py] (float radius, float angle)
-    {
+    auto pointAt = [cx, py] (float radius, float angle) {
         return juce::Point<float> (cx + radius * std::sin (angle), py - radius * std::cos (angle));
     };
 

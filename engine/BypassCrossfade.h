@@ -12,7 +12,12 @@
 class BypassCrossfade
 {
 public:
-    enum class Side { none, processed, bypassed };
+    enum class Side
+    {
+        none,
+        processed,
+        bypassed
+    };
 
     void prepare (double sampleRate);
 

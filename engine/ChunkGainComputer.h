@@ -169,7 +169,7 @@ namespace corechunk
             // error left after it are both below the last bits, it stands
             // for steps 2 to 4.
             const double chordBound = 0.5 * M * errorBound * errorBound
-                                    + M * std::abs (firstDelta) * errorBound * (1.0 + M * errorBound);
+                                      + M * std::abs (firstDelta) * errorBound * (1.0 + M * errorBound);
             if (chordBound <= settledDb && aboveKneeAtG && N + overshoot > halfW)
             {
                 // Above the knee at both ends, f is the quadratic

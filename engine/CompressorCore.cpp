@@ -96,7 +96,7 @@ void CompressorCore::setBlockSettings (float inputDb, float outputDb, float atta
     //    is driven by the level relative to where the compressor works; ALL
     //    mode drives it 2.8 times harder.
     shaperDrive = static_cast<double> (p.drive) * (all ? 2.8 : 1.0) * 0.075
-                / std::pow (10.0, (threshold + 6.0) / 20.0);
+                  / std::pow (10.0, (threshold + 6.0) / 20.0);
 
     // 9. The bias makes the shaper asymmetric (even harmonics); ALL mode uses more.
     shaperBias = static_cast<double> (p.bias) * (all ? 1.6 : 1.0);
@@ -142,9 +142,7 @@ void CompressorCore::updateReleaseCoefficient()
     // compression the compressor lets go more slowly.
     const double m = allButtons ? 1.5 : 1.0;
 
-    releaseCoeff = std::exp (-1.0 / (static_cast<double> (releaseMillis) * oversampledRate * 0.001
-                                     * (static_cast<double> (p.releaseGrowth) * programMemory * m
-                                        + static_cast<double> (p.releaseBase))));
+    releaseCoeff = std::exp (-1.0 / (static_cast<double> (releaseMillis) * oversampledRate * 0.001 * (static_cast<double> (p.releaseGrowth) * programMemory * m + static_cast<double> (p.releaseBase))));
 }
 
 void CompressorCore::processSample (float& left, float* right)
@@ -177,8 +175,7 @@ void CompressorCore::processSample (float& left, float* right)
     // The demanded gain change for a trial gain change n. The overshoot
     // includes n itself: the computer sees the level after gain reduction
     // (feedback), and the curve term makes the ratio grow with the overshoot.
-    const auto demand = [this, det, T] (double n)
-    {
+    const auto demand = [this, det, T] (double n) {
         const double v = n + det - T;
         const corestep::KneePoint k = corestep::softKnee (v, kneeWidth);
         return -(slope * k.level) * (1.0 + curve * k.level / 20.0);
@@ -229,8 +226,7 @@ void CompressorCore::processSample (float& left, float* right)
     // 12./13. Biased tanh shaper, centred and normalised to unity small-signal
     //         gain, then the one-pole DC blocker (the bias produces DC on loud
     //         material), then the output gain.
-    const auto shapeAndBlock = [this, g] (double x, DcBlockState& state)
-    {
+    const auto shapeAndBlock = [this, g] (double x, DcBlockState& state) {
         const double s = (std::tanh (g * x * shaperDrive + shaperBias) - shaperCentre) * shaperNorm;
         const double y = state.lastOutput * dcBlockCoeff + (s - state.lastShaped);
         state.lastShaped = s;

@@ -7,8 +7,8 @@
 // Memory of the DC blocker for one channel.
 struct DcBlockState
 {
-    double lastShaped = 0.0;   // previous shaper output of this channel
-    double lastOutput = 0.0;   // previous DC-blocker output of this channel
+    double lastShaped = 0.0;  // previous shaper output of this channel
+    double lastOutput = 0.0;  // previous DC-blocker output of this channel
 };
 
 // The per-sample compressor: a stereo-linked limiting compressor whose gain
@@ -41,12 +41,12 @@ struct CompressorCore
     double threshold = -20.0;  // per block: base threshold, dBFS
     double curve = 0.0;        // per block: ratio curve
 
-    double attackCoeff = 0.0;       // one-pole coefficient for attack
-    double releaseCoeff = 0.0;      // one-pole coefficient for release
-    double memoryRiseCoeff = 0.0;   // program memory, rising
-    double memoryFallCoeff = 0.0;   // program memory, falling
-    double gainSmoothCoeff = 0.0;   // smoothing of input and output gain
-    double dcBlockCoeff = 0.0;      // pole of the DC blocker
+    double attackCoeff = 0.0;      // one-pole coefficient for attack
+    double releaseCoeff = 0.0;     // one-pole coefficient for release
+    double memoryRiseCoeff = 0.0;  // program memory, rising
+    double memoryFallCoeff = 0.0;  // program memory, falling
+    double gainSmoothCoeff = 0.0;  // smoothing of input and output gain
+    double dcBlockCoeff = 0.0;     // pole of the DC blocker
 
     double shaperDrive = 1.0;   // per block: gain in front of tanh
     double shaperBias = 0.0;    // per block: bias inside tanh
@@ -58,8 +58,8 @@ struct CompressorCore
     double outputGain = 1.0;        // smoothed linear output gain
     double outputGainTarget = 1.0;  // per block: linear output gain
 
-    double gainReductionDb = 0.0;  // current gain change G in dB; never positive
-    double programMemory = 0.0;    // program memory H, 0 to 1
+    double gainReductionDb = 0.0;           // current gain change G in dB; never positive
+    double programMemory = 0.0;             // program memory H, 0 to 1
     std::int32_t releaseUpdateCounter = 0;  // samples since the release coefficient was refreshed (0..31)
     DcBlockState dcBlock[2] {};             // channel 0 (left) and channel 1 (right)
     float blockPeakGainReductionDb = 0.0f;  // largest reduction (positive dB) since the signal path last took it

@@ -40,15 +40,15 @@ bool CompressorCore::chunkLoopApplies() const
 {
     const auto finite = [] (double x) { return std::isfinite (x); };
     return finite (gainSmoothCoeff) && finite (inputGain) && finite (inputGainTarget) && finite (outputGain)
-        && finite (outputGainTarget) && finite (threshold) && finite (curve) && curve >= 0.0 && slope > 0.0
-        && finite (slope) && kneeWidth > 0.0 && finite (kneeWidth) && attackCoeff >= 0.0 && attackCoeff < 1.0
-        && releaseCoeff >= 0.5 && releaseCoeff < 1.0 && finite (shaperDrive) && finite (shaperBias)
-        && finite (shaperNorm) && finite (shaperCentre) && finite (dcBlockCoeff) && finite (memoryRiseCoeff)
-        && finite (memoryFallCoeff) && gainReductionDb <= 0.0 && gainReductionDb > -1.0e6 && programMemory >= 0.0
-        && programMemory <= 1.0 && releaseMillis > 0.0f && std::isfinite (releaseMillis) && oversampledRate > 0.0
-        && finite (oversampledRate) && releaseUpdateCounter >= 0 && releaseUpdateCounter < 32
-        && finite (dcBlock[0].lastShaped) && finite (dcBlock[0].lastOutput) && finite (dcBlock[1].lastShaped)
-        && finite (dcBlock[1].lastOutput);
+           && finite (outputGainTarget) && finite (threshold) && finite (curve) && curve >= 0.0 && slope > 0.0
+           && finite (slope) && kneeWidth > 0.0 && finite (kneeWidth) && attackCoeff >= 0.0 && attackCoeff < 1.0
+           && releaseCoeff >= 0.5 && releaseCoeff < 1.0 && finite (shaperDrive) && finite (shaperBias)
+           && finite (shaperNorm) && finite (shaperCentre) && finite (dcBlockCoeff) && finite (memoryRiseCoeff)
+           && finite (memoryFallCoeff) && gainReductionDb <= 0.0 && gainReductionDb > -1.0e6 && programMemory >= 0.0
+           && programMemory <= 1.0 && releaseMillis > 0.0f && std::isfinite (releaseMillis) && oversampledRate > 0.0
+           && finite (oversampledRate) && releaseUpdateCounter >= 0 && releaseUpdateCounter < 32
+           && finite (dcBlock[0].lastShaped) && finite (dcBlock[0].lastOutput) && finite (dcBlock[1].lastShaped)
+           && finite (dcBlock[1].lastOutput);
 }
 
 template <bool stereo>

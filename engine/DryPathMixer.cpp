@@ -126,8 +126,7 @@ void DryPathMixer::mixChannel (ChannelDelay& channel, float* wet, int numSamples
     float previous = channel.lastOutput;
     bool previousIsPlain = false;
 
-    const auto mixOne = [&] (int i)
-    {
+    const auto mixOne = [&] (int i) {
         if (previousIsPlain)
         {
             previous = input[i - 1 - delay];

@@ -52,9 +52,9 @@ public:
 private:
     struct ChannelDelay
     {
-        SampleHistory input;               // the unprocessed samples, delay samples back
-        const float* lastPushed = nullptr; // the block pushed last, in input
-        float lastOutput = 0.0f;           // the delay line's previous output (its Thiran state)
+        SampleHistory input;                // the unprocessed samples, delay samples back
+        const float* lastPushed = nullptr;  // the block pushed last, in input
+        float lastOutput = 0.0f;            // the delay line's previous output (its Thiran state)
     };
 
     void update();
@@ -63,7 +63,7 @@ private:
     void mixChannel (ChannelDelay&, float* wet, int numSamples) noexcept;
 
     std::vector<ChannelDelay> channels;
-    std::vector<float> wetGains, dryGains;   // per sample while a ramp runs
+    std::vector<float> wetGains, dryGains;  // per sample while a ramp runs
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryVolume, wetVolume;
     float mix = 1.0f;
     double sampleRate = 44100.0;

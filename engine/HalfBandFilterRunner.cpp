@@ -1,19 +1,19 @@
 #include "engine/HalfBandFilterRunner.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
- #define ZEVO_HALFBAND_AVX 1
- #include <immintrin.h>
- #if defined(_MSC_VER) && ! defined(__clang__)
-  #include <intrin.h>
-  // MSVC compiles AVX intrinsics anywhere; the run-time check guards them.
-  #define ZEVO_TARGET_AVX
- #else
-  // Only these functions are built for AVX; everything else in the plug-in
-  // stays on the SSE2 baseline.
-  #define ZEVO_TARGET_AVX __attribute__ ((target ("avx")))
- #endif
+#define ZEVO_HALFBAND_AVX 1
+#include <immintrin.h>
+#if defined(_MSC_VER) && ! defined(__clang__)
+#include <intrin.h>
+// MSVC compiles AVX intrinsics anywhere; the run-time check guards them.
+#define ZEVO_TARGET_AVX
 #else
- #define ZEVO_HALFBAND_AVX 0
+// Only these functions are built for AVX; everything else in the plug-in
+// stays on the SSE2 baseline.
+#define ZEVO_TARGET_AVX __attribute__ ((target ("avx")))
+#endif
+#else
+#define ZEVO_HALFBAND_AVX 0
 #endif
 
 namespace halfband
@@ -21,9 +21,8 @@ namespace halfband
 #if ZEVO_HALFBAND_AVX
     Registers widestAvailable()
     {
-        static const Registers widest = []
-        {
- #if defined(_MSC_VER) && ! defined(__clang__)
+        static const Registers widest = [] {
+#if defined(_MSC_VER) && ! defined(__clang__)
             // AVX in the processor, and its registers saved by the operating
             // system (OSXSAVE, then XCR0's SSE and AVX state bits).
             int info[4];
@@ -31,10 +30,10 @@ namespace halfband
             const bool avx = (info[2] & (1 << 28)) != 0;
             const bool osSavesRegisters = (info[2] & (1 << 27)) != 0 && (_xgetbv (0) & 6) == 6;
             return avx && osSavesRegisters ? Registers::avx : Registers::baseline;
- #else
+#else
             // The compiler's check covers the operating system's support.
             return __builtin_cpu_supports ("avx") ? Registers::avx : Registers::baseline;
- #endif
+#endif
         }();
         return widest;
     }
@@ -102,8 +101,7 @@ namespace halfband
         {
             int i = 0;
             for (; i + 32 <= count; i += 32)
-                upsampleEight<4> (t, { { h + i, out + 2 * i }, { h + i + 8, out + 2 * i + 16 },
-                                       { h + i + 16, out + 2 * i + 32 }, { h + i + 24, out + 2 * i + 48 } });
+                upsampleEight<4> (t, { { h + i, out + 2 * i }, { h + i + 8, out + 2 * i + 16 }, { h + i + 16, out + 2 * i + 32 }, { h + i + 24, out + 2 * i + 48 } });
             for (; i + 8 <= count; i += 8)
                 upsampleEight<1> (t, { { h + i, out + 2 * i } });
             return i;
@@ -114,8 +112,7 @@ namespace halfband
         {
             int i = 0;
             for (; i + 16 <= count; i += 16)
-                upsampleEight<4> (t, { { hLeft + i, outLeft + 2 * i }, { hRight + i, outRight + 2 * i },
-                                       { hLeft + i + 8, outLeft + 2 * i + 16 }, { hRight + i + 8, outRight + 2 * i + 16 } });
+                upsampleEight<4> (t, { { hLeft + i, outLeft + 2 * i }, { hRight + i, outRight + 2 * i }, { hLeft + i + 8, outLeft + 2 * i + 16 }, { hRight + i + 8, outRight + 2 * i + 16 } });
             for (; i + 8 <= count; i += 8)
                 upsampleEight<2> (t, { { hLeft + i, outLeft + 2 * i }, { hRight + i, outRight + 2 * i } });
             return i;
@@ -125,9 +122,7 @@ namespace halfband
         {
             int i = 0;
             for (; i + 32 <= count; i += 32)
-                downsampleEight<4> (t, { { even + i, odd + i, out + i }, { even + i + 8, odd + i + 8, out + i + 8 },
-                                         { even + i + 16, odd + i + 16, out + i + 16 },
-                                         { even + i + 24, odd + i + 24, out + i + 24 } });
+                downsampleEight<4> (t, { { even + i, odd + i, out + i }, { even + i + 8, odd + i + 8, out + i + 8 }, { even + i + 16, odd + i + 16, out + i + 16 }, { even + i + 24, odd + i + 24, out + i + 24 } });
             for (; i + 8 <= count; i += 8)
                 downsampleEight<1> (t, { { even + i, odd + i, out + i } });
             return i;
@@ -139,16 +134,17 @@ namespace halfband
         {
             int i = 0;
             for (; i + 16 <= count; i += 16)
-                downsampleEight<4> (t, { { evenLeft + i, oddLeft + i, outLeft + i }, { evenRight + i, oddRight + i, outRight + i },
-                                         { evenLeft + i + 8, oddLeft + i + 8, outLeft + i + 8 },
-                                         { evenRight + i + 8, oddRight + i + 8, outRight + i + 8 } });
+                downsampleEight<4> (t, { { evenLeft + i, oddLeft + i, outLeft + i }, { evenRight + i, oddRight + i, outRight + i }, { evenLeft + i + 8, oddLeft + i + 8, outLeft + i + 8 }, { evenRight + i + 8, oddRight + i + 8, outRight + i + 8 } });
             for (; i + 8 <= count; i += 8)
                 downsampleEight<2> (t, { { evenLeft + i, oddLeft + i, outLeft + i }, { evenRight + i, oddRight + i, outRight + i } });
             return i;
         }
     }
 #else
-    Registers widestAvailable() { return Registers::baseline; }
+    Registers widestAvailable()
+    {
+        return Registers::baseline;
+    }
 
     namespace avx
     {

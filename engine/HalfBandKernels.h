@@ -28,11 +28,11 @@
 // The sums below have a fixed number of terms; written out in full they
 // leave only the arithmetic, without a loop counter per term.
 #if defined(__clang__)
- #define ZEVO_UNROLL_FULLY _Pragma ("clang loop unroll(full)")
+#define ZEVO_UNROLL_FULLY _Pragma ("clang loop unroll(full)")
 #elif defined(__GNUC__)
- #define ZEVO_UNROLL_FULLY _Pragma ("GCC unroll 64")
+#define ZEVO_UNROLL_FULLY _Pragma ("GCC unroll 64")
 #else
- #define ZEVO_UNROLL_FULLY
+#define ZEVO_UNROLL_FULLY
 #endif
 
 namespace halfband
@@ -185,8 +185,7 @@ namespace halfband
         int i = 0;
 #if ZEVO_SSE2
         for (; i + 16 <= count; i += 16)
-            upsampleFour<4> (t, { { h + i, out + 2 * i }, { h + i + 4, out + 2 * i + 8 },
-                                  { h + i + 8, out + 2 * i + 16 }, { h + i + 12, out + 2 * i + 24 } });
+            upsampleFour<4> (t, { { h + i, out + 2 * i }, { h + i + 4, out + 2 * i + 8 }, { h + i + 8, out + 2 * i + 16 }, { h + i + 12, out + 2 * i + 24 } });
         for (; i + 4 <= count; i += 4)
             upsampleFour<1> (t, { { h + i, out + 2 * i } });
 #endif
@@ -200,8 +199,7 @@ namespace halfband
         int i = 0;
 #if ZEVO_SSE2
         for (; i + 8 <= count; i += 8)
-            upsampleFour<4> (t, { { hLeft + i, outLeft + 2 * i }, { hRight + i, outRight + 2 * i },
-                                  { hLeft + i + 4, outLeft + 2 * i + 8 }, { hRight + i + 4, outRight + 2 * i + 8 } });
+            upsampleFour<4> (t, { { hLeft + i, outLeft + 2 * i }, { hRight + i, outRight + 2 * i }, { hLeft + i + 4, outLeft + 2 * i + 8 }, { hRight + i + 4, outRight + 2 * i + 8 } });
         for (; i + 4 <= count; i += 4)
             upsampleFour<2> (t, { { hLeft + i, outLeft + 2 * i }, { hRight + i, outRight + 2 * i } });
 #endif
@@ -240,8 +238,7 @@ namespace halfband
         int i = 0;
 #if ZEVO_SSE2
         for (; i + 16 <= count; i += 16)
-            downsampleFour<4> (t, { { even + i, odd + i, out + i }, { even + i + 4, odd + i + 4, out + i + 4 },
-                                    { even + i + 8, odd + i + 8, out + i + 8 }, { even + i + 12, odd + i + 12, out + i + 12 } });
+            downsampleFour<4> (t, { { even + i, odd + i, out + i }, { even + i + 4, odd + i + 4, out + i + 4 }, { even + i + 8, odd + i + 8, out + i + 8 }, { even + i + 12, odd + i + 12, out + i + 12 } });
         for (; i + 4 <= count; i += 4)
             downsampleFour<1> (t, { { even + i, odd + i, out + i } });
 #endif
@@ -256,9 +253,7 @@ namespace halfband
         int i = 0;
 #if ZEVO_SSE2
         for (; i + 8 <= count; i += 8)
-            downsampleFour<4> (t, { { evenLeft + i, oddLeft + i, outLeft + i }, { evenRight + i, oddRight + i, outRight + i },
-                                    { evenLeft + i + 4, oddLeft + i + 4, outLeft + i + 4 },
-                                    { evenRight + i + 4, oddRight + i + 4, outRight + i + 4 } });
+            downsampleFour<4> (t, { { evenLeft + i, oddLeft + i, outLeft + i }, { evenRight + i, oddRight + i, outRight + i }, { evenLeft + i + 4, oddLeft + i + 4, outLeft + i + 4 }, { evenRight + i + 4, oddRight + i + 4, outRight + i + 4 } });
         for (; i + 4 <= count; i += 4)
             downsampleFour<2> (t, { { evenLeft + i, oddLeft + i, outLeft + i }, { evenRight + i, oddRight + i, outRight + i } });
 #endif

@@ -79,8 +79,7 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
 
     // The stage's gain of 2 makes up for the zeros stuffed between the
     // samples; the framework doubles every input as it enters the memory.
-    const auto enter = [this, &input] (int channel, int start, int count)
-    {
+    const auto enter = [this, &input] (int channel, int start, int count) {
         const float* x = input.getChannelPointer (static_cast<size_t> (channel)) + start;
         float* h = memories[static_cast<size_t> (channel)].up.append (count);
         for (int i = 0; i < count; ++i)
@@ -119,8 +118,7 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
         const float* even;
         const float* odd;
     };
-    const auto enter = [this] (int channel, int start, int count)
-    {
+    const auto enter = [this] (int channel, int start, int count) {
         auto& memory = memories[static_cast<size_t> (channel)];
         float* even = memory.even.append (count);
         float* odd = memory.odd.append (count);

@@ -30,8 +30,7 @@ namespace
     {
         return juce::AudioParameterFloatAttributes()
             .withStringFromValueFunction ([] (float value, int) { return juce::String (roundHalfToEven (value * 100.0f)) + " %"; })
-            .withValueFromStringFunction ([] (const juce::String& text)
-                                          { return juce::jlimit (0.0f, 1.0f, leadingNumber (text) * 0.01f); });
+            .withValueFromStringFunction ([] (const juce::String& text) { return juce::jlimit (0.0f, 1.0f, leadingNumber (text) * 0.01f); });
     }
 
     juce::ParameterID idFor (const char* id)

@@ -4,8 +4,8 @@
 // runtime check there; other targets (ARM, 32-bit x86 without SSE2) build the
 // scalar code beside it, which gives the same bits.
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
- #include <emmintrin.h>
- #define ZEVO_SSE2 1
+#include <emmintrin.h>
+#define ZEVO_SSE2 1
 #else
- #define ZEVO_SSE2 0
+#define ZEVO_SSE2 0
 #endif

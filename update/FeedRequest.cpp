@@ -2,24 +2,24 @@
 
 namespace
 {
-bool isRedirect (int statusCode)
-{
-    return statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 307 || statusCode == 308;
-}
+    bool isRedirect (int statusCode)
+    {
+        return statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 307 || statusCode == 308;
+    }
 
-// Scheme, host and port of an address: "https://host:port".
-juce::String originOf (const juce::URL& url)
-{
-    const auto text = url.toString (false);
-    const auto afterScheme = text.indexOf ("://");
+    // Scheme, host and port of an address: "https://host:port".
+    juce::String originOf (const juce::URL& url)
+    {
+        const auto text = url.toString (false);
+        const auto afterScheme = text.indexOf ("://");
 
-    if (afterScheme < 0)
-        return {};
+        if (afterScheme < 0)
+            return {};
 
-    const auto pathStart = text.indexOfAnyOf ("/?#", afterScheme + 3);
-    return pathStart < 0 ? text : text.substring (0, pathStart);
-}
-} // namespace
+        const auto pathStart = text.indexOfAnyOf ("/?#", afterScheme + 3);
+        return pathStart < 0 ? text : text.substring (0, pathStart);
+    }
+}  // namespace
 
 FeedRequest::FeedRequest (int timeoutMs) : connectionTimeoutMs (timeoutMs) {}
 
@@ -35,8 +35,8 @@ FeedRequest::Outcome FeedRequest::fetch (const juce::URL& address, const juce::S
         const juce::URL currentUrl (current);
         juce::WebInputStream stream (currentUrl, false);
         stream.withExtraHeaders (extraHeaders)
-              .withConnectionTimeout (connectionTimeoutMs)
-              .withNumRedirectsToFollow (0);
+            .withConnectionTimeout (connectionTimeoutMs)
+            .withNumRedirectsToFollow (0);
 
         const auto connected = connect (stream, shouldStop);
 
@@ -148,8 +148,7 @@ juce::URL FeedRequest::resolveLocation (const juce::URL& from, const juce::Strin
 
     // Relative to the directory of the current path.
     const auto origin = originOf (from);
-    const auto path = base.substring (origin.length()).upToFirstOccurrenceOf ("?", false, false)
-                                                      .upToFirstOccurrenceOf ("#", false, false);
+    const auto path = base.substring (origin.length()).upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
     const auto directory = path.upToLastOccurrenceOf ("/", true, false);
     return juce::URL (origin + (directory.isEmpty() ? "/" : directory) + location);
 }

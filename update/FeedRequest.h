@@ -20,9 +20,9 @@ class FeedRequest
 public:
     enum class Outcome
     {
-        received,   // a body arrived (whatever its status; it may be empty)
-        failed,     // no connection, a timeout, an unsafe or endless redirect
-        stopped     // shouldStop() turned true, or cancel() was called
+        received,  // a body arrived (whatever its status; it may be empty)
+        failed,    // no connection, a timeout, an unsafe or endless redirect
+        stopped    // shouldStop() turned true, or cancel() was called
     };
 
     static constexpr int maxRedirects = 5;

@@ -4,50 +4,50 @@
 
 namespace
 {
-// The version texts cut into their dotted parts, each read as a number the
-// way atoi reads it: leading blanks and a sign are allowed, reading stops at
-// the first non-digit and a part without digits counts 0 ("0-beta" is 0).
-// strtoll stands in for atoi so that an absurdly long part saturates instead
-// of overflowing.
-juce::Array<long long> versionParts (const juce::String& text)
-{
-    juce::StringArray tokens;
-    tokens.addTokens (text.trim().trimCharactersAtStart ("vV"), ".", "");
+    // The version texts cut into their dotted parts, each read as a number the
+    // way atoi reads it: leading blanks and a sign are allowed, reading stops at
+    // the first non-digit and a part without digits counts 0 ("0-beta" is 0).
+    // strtoll stands in for atoi so that an absurdly long part saturates instead
+    // of overflowing.
+    juce::Array<long long> versionParts (const juce::String& text)
+    {
+        juce::StringArray tokens;
+        tokens.addTokens (text.trim().trimCharactersAtStart ("vV"), ".", "");
 
-    juce::Array<long long> parts;
+        juce::Array<long long> parts;
 
-    for (const auto& token : tokens)
-        parts.add (std::strtoll (token.toRawUTF8(), nullptr, 10));
+        for (const auto& token : tokens)
+            parts.add (std::strtoll (token.toRawUTF8(), nullptr, 10));
 
-    return parts;
-}
+        return parts;
+    }
 
-bool isPlainUrlCharacter (juce::juce_wchar c)
-{
-    // RFC 3986 unreserved and reserved characters plus '%' for escapes,
-    // without '$': some systems hand the address to a shell inside double
-    // quotes, where '$' would start a substitution.
-    static const juce::String punctuation ("-._~:/?#[]@!&'()*+,;=%");
+    bool isPlainUrlCharacter (juce::juce_wchar c)
+    {
+        // RFC 3986 unreserved and reserved characters plus '%' for escapes,
+        // without '$': some systems hand the address to a shell inside double
+        // quotes, where '$' would start a substitution.
+        static const juce::String punctuation ("-._~:/?#[]@!&'()*+,;=%");
 
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || punctuation.containsChar (c);
-}
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || punctuation.containsChar (c);
+    }
 
-bool isValidHost (const juce::String& host)
-{
-    if (host.isEmpty())
-        return false;
+    bool isValidHost (const juce::String& host)
+    {
+        if (host.isEmpty())
+            return false;
 
-    if (host.startsWithChar ('['))
-        return host.length() > 2
-            && host.endsWithChar (']')
-            && host.substring (1, host.length() - 1).containsOnly ("0123456789abcdefABCDEF:.");
+        if (host.startsWithChar ('['))
+            return host.length() > 2
+                   && host.endsWithChar (']')
+                   && host.substring (1, host.length() - 1).containsOnly ("0123456789abcdefABCDEF:.");
 
-    return host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.")
-        && ! host.startsWithChar ('.')
-        && ! host.startsWithChar ('-');
-}
-} // namespace
+        return host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.")
+               && ! host.startsWithChar ('.')
+               && ! host.startsWithChar ('-');
+    }
+}  // namespace
 
 UpdateChecker::UpdateChecker (juce::String feedUrlToUse, juce::String defaultDownloadUrlToUse)
     : juce::Thread ("ZEVO DORO update check"),
@@ -130,11 +130,10 @@ void UpdateChecker::run()
 
     // The result crosses to the message thread by value, together with its
     // own copy of the callback, so nothing here is shared once it is posted.
-    juce::MessageManager::callAsync ([callback = onResult, result]
-                                     {
-                                         if (callback)
-                                             callback (result);
-                                     });
+    juce::MessageManager::callAsync ([callback = onResult, result] {
+        if (callback)
+            callback (result);
+    });
 }
 
 bool UpdateChecker::isNewerVersion (const juce::String& latest, const juce::String& current)

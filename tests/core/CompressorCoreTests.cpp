@@ -23,168 +23,181 @@
 
 namespace
 {
-constexpr double hostRate = 48000.0;
-constexpr double coreRate = 2.0 * hostRate;  // the core runs oversampled
-constexpr int chunkSize = 64;                // 32 host samples, oversampled
+    constexpr double hostRate = 48000.0;
+    constexpr double coreRate = 2.0 * hostRate;  // the core runs oversampled
+    constexpr int chunkSize = 64;                // 32 host samples, oversampled
 
-const float nanF = std::numeric_limits<float>::quiet_NaN();
-const float infF = std::numeric_limits<float>::infinity();
+    const float nanF = std::numeric_limits<float>::quiet_NaN();
+    const float infF = std::numeric_limits<float>::infinity();
 
-struct Settings
-{
-    float inputDb = 24.0f;  // unity input gain
-    float outputDb = 0.0f;
-    float attack = 20.0f;   // microseconds
-    float release = 50.0f;  // milliseconds
-    float ratio = 0.0f;     // choice index
-    bool autoTrim = false;
-};
-
-void apply (CompressorCore& core, const Settings& s)
-{
-    core.setBlockSettings (s.inputDb, s.outputDb, s.attack, s.release, s.ratio, s.autoTrim);
-}
-
-// A core as it stands after prepareToPlay once a block's settings are known.
-CompressorCore preparedCore (const Settings& s = {})
-{
-    CompressorCore core;
-    apply (core, s);
-    core.prepare (hostRate);
-    return core;
-}
-
-// Time constant, in samples, of a one-pole coefficient exp(-1 / tau).
-double timeConstantSamples (double coeff)
-{
-    return -1.0 / std::log (coeff);
-}
-
-// A stereo signal of constant magnitude (alternating sign), so the peak
-// detector sees the same level on every sample.
-void runConstantLevel (CompressorCore& core, float amplitude, int numSamples)
-{
-    for (int i = 0; i < numSamples; ++i)
+    struct Settings
     {
-        float left = (i & 1) != 0 ? -amplitude : amplitude;
-        float right = left;
-        core.processSample (left, &right);
-        if ((i + 1) % chunkSize == 0)
-            core.endChunk();
-    }
-}
-
-std::vector<float> noise (int numSamples, float amplitude, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> v (static_cast<size_t> (numSamples));
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
-}
-
-std::uint64_t bitsOf (double x)
-{
-    std::uint64_t u;
-    std::memcpy (&u, &x, sizeof u);
-    return u;
-}
-
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t u;
-    std::memcpy (&u, &x, sizeof u);
-    return u;
-}
-
-// Every double field of the core, for state comparisons.
-constexpr double CompressorCore::*doubleFields[] = {
-    &CompressorCore::oversampledRate, &CompressorCore::slope, &CompressorCore::kneeWidth,
-    &CompressorCore::threshold, &CompressorCore::curve, &CompressorCore::attackCoeff,
-    &CompressorCore::releaseCoeff, &CompressorCore::memoryRiseCoeff, &CompressorCore::memoryFallCoeff,
-    &CompressorCore::gainSmoothCoeff, &CompressorCore::dcBlockCoeff, &CompressorCore::shaperDrive,
-    &CompressorCore::shaperBias, &CompressorCore::shaperNorm, &CompressorCore::shaperCentre,
-    &CompressorCore::inputGain, &CompressorCore::inputGainTarget, &CompressorCore::outputGain,
-    &CompressorCore::outputGainTarget, &CompressorCore::gainReductionDb, &CompressorCore::programMemory,
-};
-
-void expectSameState (const CompressorCore& a, const CompressorCore& b)
-{
-    for (size_t i = 0; i < std::size (doubleFields); ++i)
-        EXPECT_EQ (bitsOf (a.*doubleFields[i]), bitsOf (b.*doubleFields[i])) << "double field #" << i;
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        EXPECT_EQ (bitsOf (a.dcBlock[ch].lastShaped), bitsOf (b.dcBlock[ch].lastShaped)) << "channel " << ch;
-        EXPECT_EQ (bitsOf (a.dcBlock[ch].lastOutput), bitsOf (b.dcBlock[ch].lastOutput)) << "channel " << ch;
-    }
-
-    EXPECT_EQ (bitsOf (a.attackMicros), bitsOf (b.attackMicros));
-    EXPECT_EQ (bitsOf (a.releaseMillis), bitsOf (b.releaseMillis));
-    EXPECT_EQ (a.allButtons, b.allButtons);
-    EXPECT_EQ (a.releaseUpdateCounter, b.releaseUpdateCounter);
-    EXPECT_EQ (bitsOf (a.blockPeakGainReductionDb), bitsOf (b.blockPeakGainReductionDb));
-}
-
-bool stateIsFinite (const CompressorCore& core)
-{
-    bool finite = std::isfinite (core.blockPeakGainReductionDb);
-    for (auto field : doubleFields)
-        finite = finite && std::isfinite (core.*field);
-    for (const auto& dc : core.dcBlock)
-        finite = finite && std::isfinite (dc.lastShaped) && std::isfinite (dc.lastOutput);
-    return finite;
-}
-
-// The gain change (dB) the computer asks for at an overshoot v (dB, measured
-// after the gain change): the soft knee's level, scaled by the slope, which
-// itself grows with the overshoot through the curve term.
-double demandDb (double v, double slope, double knee, double curve)
-{
-    double y = v;
-    if (2.0 * v < -knee)
-        y = 0.0;
-    else if (2.0 * v <= knee)
-        y = (v + knee / 2.0) * (v + knee / 2.0) / (2.0 * knee);
-    return -(slope * y) * (1.0 + curve * y / 20.0);
-}
-
-// How far full program memory lowers the threshold: 1.2 dB, as a widened float.
-const double memoryThresholdDb = static_cast<double> (1.2f);
-
-// The steady state the feedback computer must settle in, found independently
-// of the per-sample solver: the gain change G equals the demand at G, with the
-// program memory full-grown to min(-G/12, 1) and lowering the threshold. The
-// residual G - D(G) rises monotonically with G, so bisection finds the root.
-struct SteadyState
-{
-    double gainDb;
-    double memory;
-};
-
-SteadyState expectedSteadyState (double detDb, double slope, double knee, double baseThreshold, double curve)
-{
-    const auto residual = [=] (double g)
-    {
-        const double memory = std::min (-g / 12.0, 1.0);
-        const double v = g + detDb - (baseThreshold - memoryThresholdDb * memory);
-        return g - demandDb (v, slope, knee, curve);
+        float inputDb = 24.0f;  // unity input gain
+        float outputDb = 0.0f;
+        float attack = 20.0f;   // microseconds
+        float release = 50.0f;  // milliseconds
+        float ratio = 0.0f;     // choice index
+        bool autoTrim = false;
     };
 
-    double lo = -200.0, hi = 0.0;
-    for (int i = 0; i < 200; ++i)
+    void apply (CompressorCore& core, const Settings& s)
     {
-        const double mid = 0.5 * (lo + hi);
-        (residual (mid) < 0.0 ? lo : hi) = mid;
+        core.setBlockSettings (s.inputDb, s.outputDb, s.attack, s.release, s.ratio, s.autoTrim);
     }
-    return { lo, std::min (-lo / 12.0, 1.0) };
-}
 
-// A magnitude of -6 dBFS: with unity input gain the detector sits 12 dB over
-// the -18 dBFS base threshold.
-const float sixDbDown = static_cast<float> (std::pow (10.0, -6.0 / 20.0));
-} // namespace
+    // A core as it stands after prepareToPlay once a block's settings are known.
+    CompressorCore preparedCore (const Settings& s = {})
+    {
+        CompressorCore core;
+        apply (core, s);
+        core.prepare (hostRate);
+        return core;
+    }
+
+    // Time constant, in samples, of a one-pole coefficient exp(-1 / tau).
+    double timeConstantSamples (double coeff)
+    {
+        return -1.0 / std::log (coeff);
+    }
+
+    // A stereo signal of constant magnitude (alternating sign), so the peak
+    // detector sees the same level on every sample.
+    void runConstantLevel (CompressorCore& core, float amplitude, int numSamples)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float left = (i & 1) != 0 ? -amplitude : amplitude;
+            float right = left;
+            core.processSample (left, &right);
+            if ((i + 1) % chunkSize == 0)
+                core.endChunk();
+        }
+    }
+
+    std::vector<float> noise (int numSamples, float amplitude, unsigned seed)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> dist (-amplitude, amplitude);
+        std::vector<float> v (static_cast<size_t> (numSamples));
+        for (auto& x : v)
+            x = dist (rng);
+        return v;
+    }
+
+    std::uint64_t bitsOf (double x)
+    {
+        std::uint64_t u;
+        std::memcpy (&u, &x, sizeof u);
+        return u;
+    }
+
+    std::uint32_t bitsOf (float x)
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &x, sizeof u);
+        return u;
+    }
+
+    // Every double field of the core, for state comparisons.
+    constexpr double CompressorCore::*doubleFields[] = {
+        &CompressorCore::oversampledRate,
+        &CompressorCore::slope,
+        &CompressorCore::kneeWidth,
+        &CompressorCore::threshold,
+        &CompressorCore::curve,
+        &CompressorCore::attackCoeff,
+        &CompressorCore::releaseCoeff,
+        &CompressorCore::memoryRiseCoeff,
+        &CompressorCore::memoryFallCoeff,
+        &CompressorCore::gainSmoothCoeff,
+        &CompressorCore::dcBlockCoeff,
+        &CompressorCore::shaperDrive,
+        &CompressorCore::shaperBias,
+        &CompressorCore::shaperNorm,
+        &CompressorCore::shaperCentre,
+        &CompressorCore::inputGain,
+        &CompressorCore::inputGainTarget,
+        &CompressorCore::outputGain,
+        &CompressorCore::outputGainTarget,
+        &CompressorCore::gainReductionDb,
+        &CompressorCore::programMemory,
+    };
+
+    void expectSameState (const CompressorCore& a, const CompressorCore& b)
+    {
+        for (size_t i = 0; i < std::size (doubleFields); ++i)
+            EXPECT_EQ (bitsOf (a.*doubleFields[i]), bitsOf (b.*doubleFields[i])) << "double field #" << i;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (bitsOf (a.dcBlock[ch].lastShaped), bitsOf (b.dcBlock[ch].lastShaped)) << "channel " << ch;
+            EXPECT_EQ (bitsOf (a.dcBlock[ch].lastOutput), bitsOf (b.dcBlock[ch].lastOutput)) << "channel " << ch;
+        }
+
+        EXPECT_EQ (bitsOf (a.attackMicros), bitsOf (b.attackMicros));
+        EXPECT_EQ (bitsOf (a.releaseMillis), bitsOf (b.releaseMillis));
+        EXPECT_EQ (a.allButtons, b.allButtons);
+        EXPECT_EQ (a.releaseUpdateCounter, b.releaseUpdateCounter);
+        EXPECT_EQ (bitsOf (a.blockPeakGainReductionDb), bitsOf (b.blockPeakGainReductionDb));
+    }
+
+    bool stateIsFinite (const CompressorCore& core)
+    {
+        bool finite = std::isfinite (core.blockPeakGainReductionDb);
+        for (auto field : doubleFields)
+            finite = finite && std::isfinite (core.*field);
+        for (const auto& dc : core.dcBlock)
+            finite = finite && std::isfinite (dc.lastShaped) && std::isfinite (dc.lastOutput);
+        return finite;
+    }
+
+    // The gain change (dB) the computer asks for at an overshoot v (dB, measured
+    // after the gain change): the soft knee's level, scaled by the slope, which
+    // itself grows with the overshoot through the curve term.
+    double demandDb (double v, double slope, double knee, double curve)
+    {
+        double y = v;
+        if (2.0 * v < -knee)
+            y = 0.0;
+        else if (2.0 * v <= knee)
+            y = (v + knee / 2.0) * (v + knee / 2.0) / (2.0 * knee);
+        return -(slope * y) * (1.0 + curve * y / 20.0);
+    }
+
+    // How far full program memory lowers the threshold: 1.2 dB, as a widened float.
+    const double memoryThresholdDb = static_cast<double> (1.2f);
+
+    // The steady state the feedback computer must settle in, found independently
+    // of the per-sample solver: the gain change G equals the demand at G, with the
+    // program memory full-grown to min(-G/12, 1) and lowering the threshold. The
+    // residual G - D(G) rises monotonically with G, so bisection finds the root.
+    struct SteadyState
+    {
+        double gainDb;
+        double memory;
+    };
+
+    SteadyState expectedSteadyState (double detDb, double slope, double knee, double baseThreshold, double curve)
+    {
+        const auto residual = [=] (double g) {
+            const double memory = std::min (-g / 12.0, 1.0);
+            const double v = g + detDb - (baseThreshold - memoryThresholdDb * memory);
+            return g - demandDb (v, slope, knee, curve);
+        };
+
+        double lo = -200.0, hi = 0.0;
+        for (int i = 0; i < 200; ++i)
+        {
+            const double mid = 0.5 * (lo + hi);
+            (residual (mid) < 0.0 ? lo : hi) = mid;
+        }
+        return { lo, std::min (-lo / 12.0, 1.0) };
+    }
+
+    // A magnitude of -6 dBFS: with unity input gain the detector sits 12 dB over
+    // the -18 dBFS base threshold.
+    const float sixDbDown = static_cast<float> (std::pow (10.0, -6.0 / 20.0));
+}  // namespace
 
 //==============================================================================
 // Steady state
@@ -277,10 +290,12 @@ TEST (CompressorCoreSettings, RatioIndexSelectsSlopeAndMode)
         bool all;
     };
     const Case cases[] = {
+        // clang-format off
         { 0.0f, 3.0, false },  { 1.0f, 7.0, false },   { 2.0f, 11.0, false },  { 3.0f, 19.0, false },
         { 4.0f, 30.0, true },  { 0.9f, 3.0, false },   { 3.99f, 19.0, false }, { 4.5f, 30.0, true },
         { 7.0f, 19.0, false }, { 1e30f, 19.0, false }, { -0.5f, 3.0, false },  { -1.5f, 3.0, false },
         { nanF, 3.0, false },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -313,8 +328,10 @@ TEST (CompressorCoreSettings, AllModeCapsAttackAtFiftyMicroseconds)
         double effectiveMicros;
     };
     const Case cases[] = {
+        // clang-format off
         { 4.0f, 800.0f, 50.0 }, { 4.0f, 50.0f, 50.0 }, { 4.0f, 20.0f, 20.0 },
         { 0.0f, 800.0f, 800.0 }, { 3.0f, 20.0f, 20.0 },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -339,7 +356,11 @@ TEST (CompressorCoreSettings, ReleaseLengthensWithProgramMemory)
         double factor;  // release time constant / RELEASE
     };
     const Case cases[] = {
-        { 0.0f, 0.0, 0.6 }, { 0.0f, 0.5, 1.0 }, { 0.0f, 1.0, 1.4 }, { 4.0f, 0.0, 0.6 }, { 4.0f, 1.0, 1.8 },
+        { 0.0f, 0.0, 0.6 },
+        { 0.0f, 0.5, 1.0 },
+        { 0.0f, 1.0, 1.4 },
+        { 4.0f, 0.0, 0.6 },
+        { 4.0f, 1.0, 1.8 },
     };
 
     for (const auto& c : cases)
@@ -388,8 +409,7 @@ TEST (CompressorCoreSettings, CoefficientsRecomputedOnlyWhenAttackReleaseOrModeC
     base.release = 200.0f;
     base.ratio = 1.0f;
 
-    const auto with = [base] (auto change)
-    {
+    const auto with = [base] (auto change) {
         Settings s = base;
         change (s);
         return s;
@@ -402,6 +422,7 @@ TEST (CompressorCoreSettings, CoefficientsRecomputedOnlyWhenAttackReleaseOrModeC
         bool recomputed;
     };
     const Case cases[] = {
+        // clang-format off
         { "nothing", base, base, false },
         { "input", base, with ([] (Settings& s) { s.inputDb = 40.0f; }), false },
         { "output", base, with ([] (Settings& s) { s.outputDb = -6.0f; }), false },
@@ -413,6 +434,7 @@ TEST (CompressorCoreSettings, CoefficientsRecomputedOnlyWhenAttackReleaseOrModeC
         { "attack NaN", base, with ([] (Settings& s) { s.attack = nanF; }), true },
         { "release NaN", base, with ([] (Settings& s) { s.release = nanF; }), true },
         { "NaN attack again", with ([] (Settings& s) { s.attack = nanF; }), with ([] (Settings& s) { s.attack = nanF; }), true },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -444,12 +466,14 @@ TEST (CompressorCoreGains, TargetsFromInputOutputAndAutoTrim)
         double input, output;
     };
     const Case cases[] = {
+        // clang-format off
         { 24.0f, 0.0f, false, 1.0, 1.0 },
         { 30.0f, 0.0f, false, dbToGain (6.0), 1.0 },
         { 30.0f, 0.0f, true, dbToGain (6.0), dbToGain (-6.0) },
         { 18.0f, -6.0f, true, dbToGain (-6.0), 1.0 },
         { 0.0f, 24.0f, false, dbToGain (-24.0), dbToGain (24.0) },
         { 60.0f, -24.0f, true, dbToGain (36.0), dbToGain (-60.0) },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -524,8 +548,8 @@ TEST (CompressorCoreSilence, SilenceAfterCompressionReleasesAndFlushesToExactlyZ
             releasedByCoefficient = releasedByCoefficient && std::abs (core.gainReductionDb - alpha * before) <= 1e-12 * std::abs (before);
 
         invariantsHeld = invariantsHeld && core.gainReductionDb <= 0.0 && core.programMemory >= 0.0
-                      && core.programMemory <= 1.0 && core.releaseUpdateCounter >= 0
-                      && core.releaseUpdateCounter <= 31 && core.blockPeakGainReductionDb >= 0.0f;
+                         && core.programMemory <= 1.0 && core.releaseUpdateCounter >= 0
+                         && core.releaseUpdateCounter <= 31 && core.blockPeakGainReductionDb >= 0.0f;
         largestReduction = std::max (largestReduction, static_cast<float> (-core.gainReductionDb));
 
         if (i + 1 == static_cast<int> (2.0 * coreRate))
@@ -692,59 +716,59 @@ TEST (CompressorCoreLifecycle, PrepareClearsRunningStateButKeepsTargetsAndTimes)
 // release coefficient) is held a thousand times tighter, at 1e-12.
 namespace
 {
-double relativeError (double x, double reference, double floor = 1e-6)
-{
-    return std::abs (x - reference) / std::max (std::abs (reference), floor);
-}
-
-bool sameOrNeighbouringFloat (float x, float reference)
-{
-    return x == reference || std::nextafter (reference, x) == x;
-}
-
-// A hard signal: noise and tones at loud, medium, quiet and silent levels,
-// steps between them, a slow swell, and a few non-finite samples.
-std::vector<float> oracleSignal (int numSamples, unsigned seed, float loudness)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> v (static_cast<size_t> (numSamples));
-    for (int i = 0; i < numSamples; ++i)
+    double relativeError (double x, double reference, double floor = 1e-6)
     {
-        const int section = (i / 3000) % 6;
-        const float levels[] = { 1.0f, 0.05f, 0.0f, 0.3f, 0.002f, 2.0f };
-        const float tone = std::sin (0.013f * static_cast<float> (i) + static_cast<float> (seed));
-        const float swell = static_cast<float> (i % 9000) / 9000.0f;
-        float x = levels[section] * (section == 3 ? swell * tone : 0.5f * tone + 0.5f * dist (rng));
-        v[static_cast<size_t> (i)] = loudness * x;
+        return std::abs (x - reference) / std::max (std::abs (reference), floor);
     }
-    v[4321] = nanF;
-    v[12345] = infF;
-    return v;
-}
 
-// The gain computer's own state: where a wrong shortcut in the Newton steps
-// would show first, long before it reached the signal.
-double worstGainComputerError (const CompressorCore& fast, const CompressorCore& literal)
-{
-    return std::max ({ relativeError (fast.gainReductionDb, literal.gainReductionDb),
-                       relativeError (fast.programMemory, literal.programMemory),
-                       relativeError (fast.releaseCoeff, literal.releaseCoeff) });
-}
+    bool sameOrNeighbouringFloat (float x, float reference)
+    {
+        return x == reference || std::nextafter (reference, x) == x;
+    }
 
-double worstStateError (const CompressorCore& fast, const CompressorCore& literal, bool stereo)
-{
-    double worst = std::max ({ worstGainComputerError (fast, literal),
-                               relativeError (fast.inputGain, literal.inputGain),
-                               relativeError (fast.outputGain, literal.outputGain),
-                               relativeError (fast.dcBlock[0].lastShaped, literal.dcBlock[0].lastShaped),
-                               relativeError (fast.dcBlock[0].lastOutput, literal.dcBlock[0].lastOutput) });
-    if (stereo)
-        worst = std::max ({ worst, relativeError (fast.dcBlock[1].lastShaped, literal.dcBlock[1].lastShaped),
-                            relativeError (fast.dcBlock[1].lastOutput, literal.dcBlock[1].lastOutput) });
-    return worst;
-}
-} // namespace
+    // A hard signal: noise and tones at loud, medium, quiet and silent levels,
+    // steps between them, a slow swell, and a few non-finite samples.
+    std::vector<float> oracleSignal (int numSamples, unsigned seed, float loudness)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        std::vector<float> v (static_cast<size_t> (numSamples));
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const int section = (i / 3000) % 6;
+            const float levels[] = { 1.0f, 0.05f, 0.0f, 0.3f, 0.002f, 2.0f };
+            const float tone = std::sin (0.013f * static_cast<float> (i) + static_cast<float> (seed));
+            const float swell = static_cast<float> (i % 9000) / 9000.0f;
+            float x = levels[section] * (section == 3 ? swell * tone : 0.5f * tone + 0.5f * dist (rng));
+            v[static_cast<size_t> (i)] = loudness * x;
+        }
+        v[4321] = nanF;
+        v[12345] = infF;
+        return v;
+    }
+
+    // The gain computer's own state: where a wrong shortcut in the Newton steps
+    // would show first, long before it reached the signal.
+    double worstGainComputerError (const CompressorCore& fast, const CompressorCore& literal)
+    {
+        return std::max ({ relativeError (fast.gainReductionDb, literal.gainReductionDb),
+                           relativeError (fast.programMemory, literal.programMemory),
+                           relativeError (fast.releaseCoeff, literal.releaseCoeff) });
+    }
+
+    double worstStateError (const CompressorCore& fast, const CompressorCore& literal, bool stereo)
+    {
+        double worst = std::max ({ worstGainComputerError (fast, literal),
+                                   relativeError (fast.inputGain, literal.inputGain),
+                                   relativeError (fast.outputGain, literal.outputGain),
+                                   relativeError (fast.dcBlock[0].lastShaped, literal.dcBlock[0].lastShaped),
+                                   relativeError (fast.dcBlock[0].lastOutput, literal.dcBlock[0].lastOutput) });
+        if (stereo)
+            worst = std::max ({ worst, relativeError (fast.dcBlock[1].lastShaped, literal.dcBlock[1].lastShaped),
+                                relativeError (fast.dcBlock[1].lastOutput, literal.dcBlock[1].lastOutput) });
+        return worst;
+    }
+}  // namespace
 
 TEST (CompressorCoreChunks, LoopsTrackTheLiteralCoreWithinRounding)
 {
@@ -756,11 +780,13 @@ TEST (CompressorCoreChunks, LoopsTrackTheLiteralCoreWithinRounding)
         float loudness;
     };
     const Case cases[] = {
+        // clang-format off
         { 44100.0, 0.0f, 36.0f, 20.0f, 50.0f, true, 1.0f },    { 44100.0, 4.0f, 40.0f, 800.0f, 1100.0f, true, 1.0f },
         { 48000.0, 1.0f, 30.0f, 450.0f, 450.0f, true, 1.0f },  { 48000.0, 2.0f, 48.0f, 100.0f, 200.0f, false, 1.0f },
         { 48000.0, 3.0f, 24.0f, 20.0f, 1100.0f, true, 1.0f },  { 48000.0, 4.0f, 60.0f, 20.0f, 50.0f, true, 1.0f },
         { 96000.0, 0.0f, 10.0f, 300.0f, 100.0f, true, 1.0f },  { 96000.0, 4.0f, 34.0f, 450.0f, 450.0f, false, 1.0f },
         { 96000.0, 3.0f, 54.0f, 20.0f, 60.0f, true, 0.001f },  { 192000.0, 2.0f, 36.0f, 50.0f, 500.0f, true, 1.0f },
+        // clang-format on
     };
     const int chunkSizes[] = { 512, 1, 7, 64, 333, 1024 };
 
@@ -855,8 +881,7 @@ TEST (CompressorCoreChunks, ChunkBoundariesDoNotChangeTheResult)
         auto wholeL = oracleSignal (20000, 3u, 1.0f), wholeR = oracleSignal (20000, 4u, 1.0f);
         auto piecesL = wholeL, piecesR = wholeR;
 
-        const auto run = [stereo] (CompressorCore& core, std::vector<float>& l, std::vector<float>& r, int start, int len)
-        {
+        const auto run = [stereo] (CompressorCore& core, std::vector<float>& l, std::vector<float>& r, int start, int len) {
             if (stereo)
                 core.processStereo (&l[static_cast<size_t> (start)], &r[static_cast<size_t> (start)], len);
             else
@@ -935,7 +960,10 @@ TEST (CompressorCoreNonFinite, NonFiniteSamplesActAsSilence)
         float left, right;  // 0 means "leave the sample as it is"
     };
     const BadSample bad[] = {
-        { 1000, nanF, 0.0f }, { 1500, 0.0f, infF }, { 2000, -infF, nanF }, { 2500, infF, infF },
+        { 1000, nanF, 0.0f },
+        { 1500, 0.0f, infF },
+        { 2000, -infF, nanF },
+        { 2500, infF, infF },
     };
 
     for (bool stereo : { true, false })
@@ -968,7 +996,7 @@ TEST (CompressorCoreNonFinite, NonFiniteSamplesActAsSilence)
             poisoned.processSample (poisonedL[i], stereo ? &poisonedR[i] : nullptr);
             reference.processSample (referenceL[i], stereo ? &referenceR[i] : nullptr);
             alwaysFinite = alwaysFinite && stateIsFinite (poisoned) && std::isfinite (poisonedL[i])
-                        && (! stereo || std::isfinite (poisonedR[i]));
+                           && (! stereo || std::isfinite (poisonedR[i]));
         }
 
         EXPECT_TRUE (alwaysFinite);

@@ -9,33 +9,33 @@
 
 namespace
 {
-struct ModelDelay
-{
-    std::vector<std::vector<float>> rings;
-    int position = 0;
-
-    ModelDelay (int channels, int delay) : rings (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (delay), 0.0f)) {}
-
-    void run (juce::AudioBuffer<float>& buffer, int numChannels, bool replace)
+    struct ModelDelay
     {
-        const int delay = static_cast<int> (rings[0].size());
-        if (delay == 0)
-            return;
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        std::vector<std::vector<float>> rings;
+        int position = 0;
+
+        ModelDelay (int channels, int delay) : rings (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (delay), 0.0f)) {}
+
+        void run (juce::AudioBuffer<float>& buffer, int numChannels, bool replace)
         {
-            for (int c = 0; c < numChannels && c < static_cast<int> (rings.size()); ++c)
+            const int delay = static_cast<int> (rings[0].size());
+            if (delay == 0)
+                return;
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
             {
-                auto& slot = rings[static_cast<size_t> (c)][static_cast<size_t> (position)];
-                const float delayed = slot;
-                slot = buffer.getSample (c, i);
-                if (replace)
-                    buffer.setSample (c, i, delayed);
+                for (int c = 0; c < numChannels && c < static_cast<int> (rings.size()); ++c)
+                {
+                    auto& slot = rings[static_cast<size_t> (c)][static_cast<size_t> (position)];
+                    const float delayed = slot;
+                    slot = buffer.getSample (c, i);
+                    if (replace)
+                        buffer.setSample (c, i, delayed);
+                }
+                position = (position + 1) % delay;
             }
-            position = (position + 1) % delay;
         }
-    }
-};
-} // namespace
+    };
+}  // namespace
 
 TEST (LatencyDelay, MatchesASampleBySampleRingForAnyMixOfBlocks)
 {

@@ -6,10 +6,10 @@
 
 #include <stdexcept>
 
+using editortest::click;
 using editortest::EditorFixture;
 using editortest::GestureCounter;
 using editortest::OnScreen;
-using editortest::click;
 using editortest::pump;
 using Access = EditorTestAccess;
 using Role = juce::AccessibilityRole;
@@ -34,7 +34,8 @@ namespace
     std::string onOff (juce::AccessibilityHandler& h)
     {
         const auto state = h.getCurrentState();
-        return ! state.isCheckable() ? "-" : state.isChecked() ? "on" : "off";
+        return ! state.isCheckable() ? "-" : state.isChecked() ? "on"
+                                                               : "off";
     }
 
     juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
@@ -63,10 +64,12 @@ TEST_F (EditorFixture, EveryControlReadsOutItsNameRoleHelpValueAndState)
           "Quanto in fretta abbassa sui colpi. Piu' basso = piu' veloce.", "450 \xc2\xb5s", "-" },
         { &Access::slider (e, "RELEASE"), "Release", Role::slider,
           "Quanto in fretta torna su. Dopo compressioni lunghe si allunga da solo.", "450 ms", "-" },
+        // clang-format off
         { ratio[0], "Ratio 4", Role::radioButton, "", "(none)", "on" },
         { ratio[1], "Ratio 8", Role::radioButton, "", "(none)", "off" },
         { ratio[2], "Ratio 12", Role::radioButton, "", "(none)", "off" },
         { ratio[3], "Ratio 20", Role::radioButton, "", "(none)", "off" },
+        // clang-format on
         { ratio[4], "Ratio all", Role::radioButton, "Tutti i tasti premuti insieme: compressione esagerata e sporca.",
           "(none)", "off" },
         { &Access::vuMeter (e), "Gain reduction meter", Role::progressBar, "", "no gain reduction", "-" },
@@ -161,7 +164,13 @@ TEST_F (EditorFixture, ScreenReaderFollowsWhatTheControlsShow)
 
 TEST (VuMeterReading, WordsForWhatTheNeedleShows)
 {
-    const struct { int mode; float valueDb; const char* words; } table[] = {
+    const struct
+    {
+        int mode;
+        float valueDb;
+        const char* words;
+    } table[] = {
+        // clang-format off
         { 0, 0.0f, "no gain reduction" },
         { 0, -0.04f, "no gain reduction" },
         { 0, -6.5f, "6.5 dB of gain reduction" },
@@ -175,6 +184,7 @@ TEST (VuMeterReading, WordsForWhatTheNeedleShows)
         { 1, 4.0f, "above +3 VU" },
         { 1, -20.0f, "-20 VU" },
         { 1, -24.0f, "below -20 VU" },
+        // clang-format on
         // Any mode other than 0 shows the output, as the face does.
         { 2, -7.0f, "-7 VU" },
     };

@@ -5,9 +5,9 @@
 
 #include <thread>
 
+using editortest::click;
 using editortest::EditorFixture;
 using editortest::GestureCounter;
-using editortest::click;
 using editortest::litPattern;
 using editortest::pump;
 using Access = EditorTestAccess;
@@ -23,8 +23,10 @@ TEST_F (EditorFixture, NewEditorShowsTheDefaultParameters)
     auto editor = openEditor();
 
     const std::pair<const char*, const char*> knobTexts[] = {
+        // clang-format off
         { "INPUT", "28.0 dB" }, { "OUTPUT", "0.0 dB" }, { "ATTACK", "450 \xc2\xb5s" },
         { "RELEASE", "450 ms" }, { "MIX", "100 %" },
+        // clang-format on
     };
 
     for (const auto& [caption, text] : knobTexts)
@@ -55,8 +57,7 @@ TEST_F (EditorFixture, KnobsEditTheirParameters)
 
     // Typing into the value box goes through the parameter's own parsing.
     auto& attack = Access::slider (*editor, "ATTACK");
-    auto* valueBox = [&attack]() -> juce::Label*
-    {
+    auto* valueBox = [&attack]() -> juce::Label* {
         for (auto* child : attack.getChildren())
             if (auto* label = dynamic_cast<juce::Label*> (child))
                 return label;
@@ -79,6 +80,7 @@ TEST_F (EditorFixture, TooltipsAreTheItalianTexts)
     auto& ratio = Access::ratioButtons (e);
 
     const std::pair<juce::SettableTooltipClient*, const char*> table[] = {
+        // clang-format off
         { &Access::slider (e, "INPUT"), "Quanto segnale entra. La soglia e' fissa: piu' alzi, piu' comprime." },
         { &Access::slider (e, "OUTPUT"), "Volume finale." },
         { &Access::slider (e, "ATTACK"), "Quanto in fretta abbassa sui colpi. Piu' basso = piu' veloce." },
@@ -93,6 +95,7 @@ TEST_F (EditorFixture, TooltipsAreTheItalianTexts)
         { &Access::autoCheckButton (e), "Controlla automaticamente se esiste una versione piu' recente all'apertura del plugin." },
         { &Access::caption (e, "INPUT"), "" }, { &Access::caption (e, "MIX"), "" }, { &Access::caption (e, "IN"), "" },
         { &Access::statusLink (e), "" },
+        // clang-format on
     };
 
     for (const auto& [control, tooltip] : table)
@@ -105,7 +108,11 @@ TEST_F (EditorFixture, RatioClickSetsTheParameterInOneGesture)
     auto& buttons = Access::ratioButtons (*editor);
     GestureCounter gestures (processor);
 
-    const struct { int button; const char* lit; } clicks[] = { { 2, "00100" }, { 4, "00001" }, { 0, "10000" } };
+    const struct
+    {
+        int button;
+        const char* lit;
+    } clicks[] = { { 2, "00100" }, { 4, "00001" }, { 0, "10000" } };
 
     for (const auto& c : clicks)
     {

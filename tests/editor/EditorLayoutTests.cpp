@@ -12,7 +12,7 @@ namespace
     struct Placement
     {
         const char* what;
-        std::function<juce::Component& (VodeZeroAudioProcessorEditor&)> component;
+        std::function<juce::Component&(VodeZeroAudioProcessorEditor&)> component;
         Rect bounds;
     };
 
@@ -35,6 +35,7 @@ TEST_F (EditorFixture, EveryChildSitsInItsPlace)
     using E = VodeZeroAudioProcessorEditor;
 
     const Placement table[] = {
+        // clang-format off
         { "status link",   [] (E& e) -> juce::Component& { return Access::statusLink (e); },      { 708, 396, 210, 18 } },
         { "AUTO",          [] (E& e) -> juce::Component& { return Access::autoCheckButton (e); }, { 630, 396, 68, 18 } },
         { "INPUT caption", [] (E& e) -> juce::Component& { return Access::caption (e, "INPUT"); }, { 58, 122, 143, 14 } },
@@ -58,6 +59,7 @@ TEST_F (EditorFixture, EveryChildSitsInItsPlace)
         { "GR",            [] (E& e) -> juce::Component& { return Access::grButton (e); },        { 676, 293, 54, 28 } },
         { "OUT",           [] (E& e) -> juce::Component& { return Access::outButton (e); },       { 676, 325, 54, 28 } },
         { "TRIM",          [] (E& e) -> juce::Component& { return Access::trimButton (e); },      { 734, 309, 84, 28 } },
+        // clang-format on
     };
 
     for (const auto& row : table)
@@ -90,10 +92,12 @@ TEST_F (EditorFixture, PaintedAreasAndPanels)
     EXPECT_EQ (areas.footer, Rect (42, 390, 876, 30));
 
     const std::vector<std::pair<juce::String, Rect>> panels {
+        // clang-format off
         { "GAIN", { 42, 96, 330, 284 } },
         { "TIME", { 382, 96, 124, 284 } },
         { "RATIO", { 516, 96, 92, 284 } },
         { "METER & MIX", { 618, 96, 300, 284 } },
+        // clang-format on
     };
     EXPECT_EQ (areas.sections, panels);
 

@@ -193,8 +193,9 @@ namespace editortest
         {
             settingsFile().getParentDirectory().createDirectory();
             settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                            "  <VALUE name=\"autoCheckUpdates\" val=\"" + valueText + "\"/>\n"
-                                            "</PROPERTIES>\n");
+                                            "  <VALUE name=\"autoCheckUpdates\" val=\""
+                                            + valueText + "\"/>\n"
+                                                          "</PROPERTIES>\n");
         }
 
     private:

@@ -43,11 +43,11 @@ TEST_F (EditorFixture, TabWalksTheControlsInPanelOrder)
     OnScreen screen (*editor);
 
     const juce::StringArray panelOrder {
-        "Input", "Output",                                                   // GAIN
-        "Attack", "Release",                                                 // TIME
-        "Ratio 4", "Ratio 8", "Ratio 12", "Ratio 20", "Ratio all",           // RATIO
-        "Power", "Show gain reduction", "Show output", "Auto trim", "Mix",   // METER & MIX
-        "Automatic update check", "Update status",                           // footer
+        "Input", "Output",                                                  // GAIN
+        "Attack", "Release",                                                // TIME
+        "Ratio 4", "Ratio 8", "Ratio 12", "Ratio 20", "Ratio all",          // RATIO
+        "Power", "Show gain reduction", "Show output", "Auto trim", "Mix",  // METER & MIX
+        "Automatic update check", "Update status",                          // footer
     };
 
     // The keyboard a host hands the window stays with the window itself,
@@ -85,6 +85,7 @@ TEST_F (EditorFixture, KnobKeysStepJumpAndReachTheEndsInOneGestureEach)
     } table[] = {
         // A step is a hundredth of the travel, a big step a tenth (INPUT
         // runs 0 .. 60 dB from its default of 28).
+        // clang-format off
         { "INPUT", "input", juce::KeyPress (juce::KeyPress::upKey), 28.6f },
         { "INPUT", "input", juce::KeyPress (juce::KeyPress::rightKey), 29.2f },
         { "INPUT", "input", juce::KeyPress (juce::KeyPress::downKey), 28.6f },
@@ -93,14 +94,17 @@ TEST_F (EditorFixture, KnobKeysStepJumpAndReachTheEndsInOneGestureEach)
         { "INPUT", "input", juce::KeyPress (juce::KeyPress::pageDownKey), 28.0f },
         { "INPUT", "input", juce::KeyPress (juce::KeyPress::endKey), 60.0f },
         { "INPUT", "input", juce::KeyPress (juce::KeyPress::homeKey), 0.0f },
+        // clang-format on
         // On a skewed knob the shares are of the travel, not of the range;
         // at the fine end a step still moves at least one parameter step.
+        // clang-format off
         { "ATTACK", "attack", juce::KeyPress (juce::KeyPress::homeKey), 20.0f },
         { "ATTACK", "attack", juce::KeyPress (juce::KeyPress::upKey), 21.0f },
         { "ATTACK", "attack", juce::KeyPress (juce::KeyPress::endKey), 800.0f },
         { "ATTACK", "attack", juce::KeyPress (juce::KeyPress::pageDownKey), 652.0f },
         { "MIX", "mix", juce::KeyPress (juce::KeyPress::pageDownKey), 0.9f },
         { "MIX", "mix", juce::KeyPress (juce::KeyPress::downKey), 0.89f },
+        // clang-format on
     };
 
     for (const auto& row : table)
@@ -152,11 +156,13 @@ TEST_F (EditorFixture, SpaceAndEnterPressButtonsInOneGestureEach)
         const char* id;
         float expected;
     } table[] = {
+        // clang-format off
         { ratio[2], space, "ratio", 2.0f },
         { ratio[4], enter, "ratio", 4.0f },
         { &Access::trimButton (*editor), space, "trim", 0.0f },
         { &Access::powerSwitch (*editor), enter, "active", 0.0f },
         { &Access::powerSwitch (*editor), space, "active", 1.0f },
+        // clang-format on
     };
 
     for (const auto& row : table)

@@ -39,6 +39,7 @@ TEST (LookAndFeel, FrameworkColours)
     VodeZeroLookAndFeel lookAndFeel;
 
     const std::pair<int, juce::uint32> table[] = {
+        // clang-format off
         { juce::ResizableWindow::backgroundColourId, 0xff0e0f11 },
         { juce::Label::textColourId, 0xffe6e2d8 },
         { juce::Slider::textBoxTextColourId, 0xff6d7176 },
@@ -51,6 +52,7 @@ TEST (LookAndFeel, FrameworkColours)
         { juce::TooltipWindow::backgroundColourId, 0xff0d0e0f },
         { juce::TooltipWindow::textColourId, 0xffe6e2d8 },
         { juce::TooltipWindow::outlineColourId, 0xff6d7176 },
+        // clang-format on
     };
 
     for (const auto& [id, argb] : table)
@@ -114,8 +116,7 @@ TEST (LookAndFeel, LitOrPressedFacesSinkAndTheLedStopsAtSevenPixels)
 
     // 39 px of face height would give a 12.5 px LED reaching past x = 16; it
     // is held at 7 px (x 7.3 to 14.3), with only its soft glow beyond.
-    auto isSolidLed = [&on] (int x)
-    {
+    auto isSolidLed = [&on] (int x) {
         const auto c = on.getPixelAt (x, 21);
         return c.getAlpha() == 255 && std::abs (c.getRed() - 0xc4) <= 2 && std::abs (c.getGreen() - 0x4d) <= 2;
     };

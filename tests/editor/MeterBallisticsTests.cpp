@@ -32,8 +32,16 @@ namespace
     struct RepaintCounter : public juce::CachedComponentImage
     {
         void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { ++count; return true; }
-        bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
+        bool invalidateAll() override
+        {
+            ++count;
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>&) override
+        {
+            ++count;
+            return true;
+        }
         void releaseResources() override {}
 
         int count = 0;
@@ -58,8 +66,10 @@ namespace
 TEST (VuMeter, AngleLawIsLinearInAmplitude)
 {
     const std::pair<float, float> table[] = {
+        // clang-format off
         { -24.0f, -0.7285f }, { -20.0f, -0.6867f }, { -10.0f, -0.4418f }, { -3.0f, 0.0019f },
         { 0.0f, 0.3327f }, { 3.0f, 0.8f }, { 4.0f, 0.9952f },
+        // clang-format on
     };
 
     for (const auto& [db, radians] : table)
@@ -68,7 +78,13 @@ TEST (VuMeter, AngleLawIsLinearInAmplitude)
 
 TEST (MeterBallistics, OneStepPerTick)
 {
-    const struct { const char* what; int mode; float from, gr, meanSquare, to; } table[] = {
+    const struct
+    {
+        const char* what;
+        int mode;
+        float from, gr, meanSquare, to;
+    } table[] = {
+        // clang-format off
         { "reduction from rest falls by 55 %",           0, 0.0f,     10.0f, 0.0f, -5.5f },
         { "and again on the next tick",                  0, -5.5f,    10.0f, 0.0f, -7.975f },
         { "release rises by 18 %",                       0, -7.975f,  0.0f,  0.0f, -6.5395f },
@@ -81,6 +97,7 @@ TEST (MeterBallistics, OneStepPerTick)
         { "output falls by 12 % toward -12",             1, 10.0f,    0.0f,  1.0e-3f, 7.36f },
         { "output ignores the gain reduction",           1, -24.0f,   20.0f, 0.0f, -24.0f },
         { "any other mode is the output branch",         7, 0.0f,     0.0f,  0.5f, 1.79876f },
+        // clang-format on
     };
 
     for (const auto& row : table)
@@ -102,8 +119,16 @@ TEST (MeterBallistics, ScaleLimitsAndRepaintThreshold)
     for (const auto& [in, out] : { std::pair { -82.0f, -24.0f }, std::pair { 14.99f, 4.0f }, std::pair { -3.5f, -3.5f } })
         EXPECT_EQ (MeterBallistics::toScale (in), out) << in;
 
-    const struct { float next, shown; bool moves; } table[] = {
-        { 0.011f, 0.0f, true }, { 0.01f, 0.0f, false }, { -0.005f, 0.0f, false }, { -5.5f, 0.0f, true }, { -24.0f, -24.0f, false },
+    const struct
+    {
+        float next, shown;
+        bool moves;
+    } table[] = {
+        { 0.011f, 0.0f, true },
+        { 0.01f, 0.0f, false },
+        { -0.005f, 0.0f, false },
+        { -5.5f, 0.0f, true },
+        { -24.0f, -24.0f, false },
     };
     for (const auto& row : table)
         EXPECT_EQ (MeterBallistics::movesNeedle (row.next, row.shown), row.moves) << row.next << " vs " << row.shown;

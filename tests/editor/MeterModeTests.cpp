@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-using editortest::EditorFixture;
 using editortest::click;
+using editortest::EditorFixture;
 using Access = EditorTestAccess;
 
 namespace
@@ -35,10 +35,17 @@ TEST_F (EditorFixture, SetMeterModeWritesTheStateAndLightsOneButton)
 {
     auto editor = openEditor();
 
-    const struct { int mode; bool grLit, outLit; float restDb; } table[] = {
+    const struct
+    {
+        int mode;
+        bool grLit, outLit;
+        float restDb;
+    } table[] = {
+        // clang-format off
         { 1, false, true, -24.0f },
         { 0, true, false, 0.0f },
         { 1, false, true, -24.0f },
+        // clang-format on
     };
 
     for (const auto& row : table)
@@ -131,8 +138,7 @@ TEST_F (EditorFixture, MeterModeSwitchesRaceNothingWhileTheHostSavesAndRestores)
     std::atomic<bool> stop { false };
     std::atomic<int> saves { 0 }, unreadable { 0 };
 
-    std::thread saver ([&]
-    {
+    std::thread saver ([&] {
         while (! stop)
         {
             juce::MemoryBlock saved;
@@ -144,8 +150,7 @@ TEST_F (EditorFixture, MeterModeSwitchesRaceNothingWhileTheHostSavesAndRestores)
         }
     });
 
-    std::thread restorer ([&]
-    {
+    std::thread restorer ([&] {
         while (! stop)
         {
             processor.setStateInformation (initial.getData(), (int) initial.getSize());

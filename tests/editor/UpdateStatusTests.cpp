@@ -5,8 +5,8 @@
 #include <optional>
 
 using editortest::EditorFixture;
-using editortest::SettingsFolder;
 using editortest::pump;
+using editortest::SettingsFolder;
 using Access = EditorTestAccess;
 
 namespace
@@ -62,12 +62,21 @@ TEST_F (EditorFixture, EachResultShowsItsTextColourAndTooltip)
     EXPECT_EQ (link.colour, dim);
     EXPECT_EQ (link.getTooltip(), "");
 
-    const struct { const char* what; UpdateChecker::Result result; const char* text; juce::Colour colour; juce::String tooltip; } table[] = {
+    const struct
+    {
+        const char* what;
+        UpdateChecker::Result result;
+        const char* text;
+        juce::Colour colour;
+        juce::String tooltip;
+    } table[] = {
+        // clang-format off
         { "failed", failed(), "CHECK FAILED - RETRY", dim, retryTip },
         { "up to date", upToDate(), "UP TO DATE", dim, upToDateTip },
         { "update with notes", update ("1.2.0", "Nuovo: meno rumore.", "https://x.example/dl"), "UPDATE AVAILABLE: v1.2.0", red, "Nuovo: meno rumore." },
         { "update without notes", update ("1.2.0", "", "https://x.example/dl"), "UPDATE AVAILABLE: v1.2.0", red, "Clicca per scaricare." },
         { "version shown as given", update ("v1.2.0", "", "https://x.example/dl"), "UPDATE AVAILABLE: vv1.2.0", red, "Clicca per scaricare." },
+        // clang-format on
     };
 
     for (const auto& row : table)
@@ -82,12 +91,20 @@ TEST_F (EditorFixture, EachResultShowsItsTextColourAndTooltip)
 
 TEST_F (EditorFixture, ClickOpensTheDownloadPageOrChecksAgain)
 {
-    const struct { const char* what; std::optional<UpdateChecker::Result> before; const char* opens; juce::String tooltipAfter; } table[] = {
+    const struct
+    {
+        const char* what;
+        std::optional<UpdateChecker::Result> before;
+        const char* opens;
+        juce::String tooltipAfter;
+    } table[] = {
+        // clang-format off
         { "idle", std::nullopt, nullptr, "" },
         { "failed", failed(), nullptr, retryTip },
         { "up to date", upToDate(), nullptr, upToDateTip },
         { "update from the feed's url", update ("1.2.0", "", "https://dl.example.org/zevo"), "https://dl.example.org/zevo", "Clicca per scaricare." },
         { "update without an address", update ("1.2.0", "", ""), nullptr, "Clicca per scaricare." },
+        // clang-format on
     };
 
     for (const auto& row : table)

@@ -3,8 +3,8 @@
 #include "EditorTestSupport.h"
 #include "editor/UserSettings.h"
 
-using editortest::SettingsFolder;
 using editortest::click;
+using editortest::SettingsFolder;
 using Access = EditorTestAccess;
 
 namespace
@@ -80,16 +80,23 @@ TEST_F (SettingsFixture, NoFileMeansAutoOnUntilTheFirstClickWritesIt)
 
 TEST_F (SettingsFixture, StoredValuesAndBrokenFiles)
 {
-    const struct { const char* what; std::function<void (const SettingsFolder&)> prepare; bool autoOn; } table[] = {
+    const struct
+    {
+        const char* what;
+        std::function<void (const SettingsFolder&)> prepare;
+        bool autoOn;
+    } table[] = {
+        // clang-format off
         { "1",               [] (const SettingsFolder& s) { s.storeAutoCheck ("1"); }, true },
         { "0",               [] (const SettingsFolder& s) { s.storeAutoCheck ("0"); }, false },
         { "the text true",   [] (const SettingsFolder& s) { s.storeAutoCheck ("true"); }, false },
-        { "not XML",         [] (const SettingsFolder& s)
-                             {
-                                 s.settingsFile().getParentDirectory().createDirectory();
-                                 s.settingsFile().replaceWithText ("autoCheckUpdates = 0\n\x01\x02");
-                             }, true },
-        { "a folder",        [] (const SettingsFolder& s) { s.settingsFile().createDirectory(); }, true },
+        // clang-format on
+        { "not XML", [] (const SettingsFolder& s) {
+             s.settingsFile().getParentDirectory().createDirectory();
+             s.settingsFile().replaceWithText ("autoCheckUpdates = 0\n\x01\x02");
+         },
+          true },
+        { "a folder", [] (const SettingsFolder& s) { s.settingsFile().createDirectory(); }, true },
     };
 
     for (const auto& row : table)

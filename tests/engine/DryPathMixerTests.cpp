@@ -19,7 +19,7 @@ TEST (DryPathMixer, IsAPlainDelayEvenWhereDifferencesOverflow)
     mixer.prepare (48000.0, 100, 1);
     mixer.setWetLatency (delay);
     mixer.setWetMixProportion (0.0f);
-    mixer.reset();   // no ramp: dry alone from the first sample
+    mixer.reset();  // no ramp: dry alone from the first sample
 
     float input[length], output[length];
     for (int i = 0; i < length; ++i)
@@ -34,7 +34,7 @@ TEST (DryPathMixer, IsAPlainDelayEvenWhereDifferencesOverflow)
         std::memcpy (channel, input + start, 100 * sizeof (float));
         juce::dsp::AudioBlock<float> block (&channel, 1, 100);
         mixer.pushDrySamples (block);
-        block.clear();   // the wet signal, silent
+        block.clear();  // the wet signal, silent
         mixer.mixWetSamples (block);
     }
 

@@ -28,6 +28,7 @@ namespace
 TEST (Parameters, HostSeesTheEightInOrderWithTheirRangesAndDefaults)
 {
     const ParameterRow rows[] = {
+        // clang-format off
         { "input", "Input", 0.0f, 60.0f, 0.1f, 1.0f, 28.0f, 28.0f / 60.0f, "28.0 dB" },
         { "output", "Output", -24.0f, 24.0f, 0.1f, 1.0f, 0.0f, 0.5f, "0.0 dB" },
         { "attack", "Attack", 20.0f, 800.0f, 1.0f, 0.5f, 450.0f, std::sqrt (430.0f / 780.0f), "450 " + micro + "s" },
@@ -36,6 +37,7 @@ TEST (Parameters, HostSeesTheEightInOrderWithTheirRangesAndDefaults)
         { "mix", "Mix", 0.0f, 1.0f, 0.001f, 1.0f, 1.0f, 1.0f, "100 %" },
         { "trim", "Auto Trim", 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, "On" },
         { "active", "In", 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, "On" },
+        // clang-format on
     };
 
     VodeZeroAudioProcessor processor;
@@ -86,8 +88,14 @@ TEST (Parameters, RatioChoicesAreSharedByTheParameter)
 
 TEST (Parameters, ValueToTextAtTheNormalisedPositionsHostsUse)
 {
-    struct Case { const char* id; float normalised; juce::String text; };
+    struct Case
+    {
+        const char* id;
+        float normalised;
+        juce::String text;
+    };
     const Case cases[] = {
+        // clang-format off
         { "attack", 0.5f, "215 " + micro + "s" },   // 20 + 780 * 0.25
         { "attack", 0.0f, "20 " + micro + "s" },
         { "attack", 1.0f, "800 " + micro + "s" },
@@ -100,6 +108,7 @@ TEST (Parameters, ValueToTextAtTheNormalisedPositionsHostsUse)
         { "ratio", 1.0f, "ALL" },
         { "ratio", 0.5f, "12" },
         { "trim", 0.0f, "Off" },
+        // clang-format on
     };
 
     VodeZeroAudioProcessor processor;
@@ -126,8 +135,14 @@ TEST (Parameters, ValueTextsRoundHalvesToEven)
 
 TEST (Parameters, TextToValueParsesTheLeadingNumberAndClamps)
 {
-    struct Case { const char* id; juce::String text; float expected; };
+    struct Case
+    {
+        const char* id;
+        juce::String text;
+        float expected;
+    };
     const Case cases[] = {
+        // clang-format off
         { "output", "-3.5 dB", -3.5f },
         { "output", "-3.5", -3.5f },
         { "output", "-3.5dB", -3.5f },
@@ -146,6 +161,7 @@ TEST (Parameters, TextToValueParsesTheLeadingNumberAndClamps)
         { "ratio", "12", 2.0f },
         { "ratio", "ALL", 4.0f },
         { "active", "Off", 0.0f },
+        // clang-format on
     };
 
     VodeZeroAudioProcessor processor;

@@ -35,7 +35,7 @@ namespace
     juce::String validXml (const juce::String& rootTag)
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + rootTag
-             + " meterMode=\"1\"><PARAM id=\"input\" value=\"41.5\"/></" + rootTag + ">";
+               + " meterMode=\"1\"><PARAM id=\"input\" value=\"41.5\"/></" + rootTag + ">";
     }
 }
 
@@ -66,8 +66,10 @@ TEST (ProcessorState, BlockLayoutIsMagicLengthXmlAndTrailingZero)
 TEST (ProcessorState, RoundTripRestoresEveryValueAndTheMeterMode)
 {
     const std::pair<const char*, float> values[] = {
+        // clang-format off
         { "input", 41.5f }, { "output", -6.3f }, { "attack", 123.0f }, { "release", 777.0f },
         { "ratio", 4.0f },  { "mix", 0.25f },    { "trim", 0.0f },     { "active", 0.0f },
+        // clang-format on
     };
 
     VodeZeroAudioProcessor source;
@@ -88,7 +90,11 @@ TEST (ProcessorState, RoundTripRestoresEveryValueAndTheMeterMode)
 
 TEST (ProcessorState, UnusableBlocksAreIgnored)
 {
-    struct Case { const char* what; juce::MemoryBlock block; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    };
     std::vector<Case> cases;
     cases.push_back ({ "empty", {} });
     cases.push_back ({ "eight bytes", juce::MemoryBlock (blockWithXml (validXml ("VODEZERO")).getData(), 8) });
@@ -141,8 +147,14 @@ TEST (ProcessorState, AcceptsLowerCaseRootAndCutsAnOverlongLength)
 TEST (ProcessorState, OnlyMatchingMonoOrStereoLayoutsAreAccepted)
 {
     using Set = juce::AudioChannelSet;
-    struct Case { const char* what; Set in, out; bool accepted; };
+    struct Case
+    {
+        const char* what;
+        Set in, out;
+        bool accepted;
+    };
     const Case cases[] = {
+        // clang-format off
         { "mono/mono", Set::mono(), Set::mono(), true },
         { "stereo/stereo", Set::stereo(), Set::stereo(), true },
         { "mono/stereo", Set::mono(), Set::stereo(), false },
@@ -150,8 +162,9 @@ TEST (ProcessorState, OnlyMatchingMonoOrStereoLayoutsAreAccepted)
         { "disabled/disabled", Set::disabled(), Set::disabled(), false },
         { "disabled in", Set::disabled(), Set::stereo(), false },
         { "two discrete", Set::discreteChannels (2), Set::discreteChannels (2), false },
+        // clang-format on
         { "left surround pair", [] { Set s; s.addChannel (Set::leftSurround); s.addChannel (Set::rightSurround); return s; }(),
-                                [] { Set s; s.addChannel (Set::leftSurround); s.addChannel (Set::rightSurround); return s; }(), false },
+          [] { Set s; s.addChannel (Set::leftSurround); s.addChannel (Set::rightSurround); return s; }(), false },
         { "5.1", Set::create5point1(), Set::create5point1(), false },
     };
 
@@ -193,8 +206,19 @@ TEST (ProcessorState, ProgramsTailAndMidiAnswers)
 // a finite number restores as the default, a finite one clamps.
 TEST (ProcessorState, HostileValueTextsRestoreFiniteInRangeValues)
 {
-    struct Case { const char* text; enum { toDefault, toMaximum, toMinimum, finite } expect; };
+    struct Case
+    {
+        const char* text;
+        enum
+        {
+            toDefault,
+            toMaximum,
+            toMinimum,
+            finite
+        } expect;
+    };
     const Case cases[] = {
+        // clang-format off
         { "nan", Case::toDefault },   { "NaN", Case::toDefault },      { "-nan", Case::toDefault },
         { "inf", Case::toDefault },   { "-inf", Case::toDefault },     { "Infinity", Case::toDefault },
         { "1e400", Case::toDefault }, { "-1e400", Case::toDefault },
@@ -202,6 +226,7 @@ TEST (ProcessorState, HostileValueTextsRestoreFiniteInRangeValues)
         { "-1e39", Case::toMinimum }, { "-3.5e38", Case::toMinimum },
         { "", Case::finite },         { "abc", Case::finite },         { "0x7fc00000", Case::finite },
         { "1e-45", Case::finite },    { " 12 dB", Case::finite },
+        // clang-format on
     };
 
     const char* ids[] = { "input", "output", "attack", "release", "ratio", "mix", "trim", "active" };
@@ -217,7 +242,7 @@ TEST (ProcessorState, HostileValueTextsRestoreFiniteInRangeValues)
             parameter->setValueNotifyingHost (0.3f);
 
             const auto xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VODEZERO><PARAM id=\"" + juce::String (id)
-                           + "\" value=\"" + c.text + "\"/></VODEZERO>";
+                             + "\" value=\"" + c.text + "\"/></VODEZERO>";
             auto block = blockWithXml (xml);
             processor.setStateInformation (block.getData(), (int) block.getSize());
 

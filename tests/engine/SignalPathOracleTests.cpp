@@ -67,6 +67,7 @@ namespace
         bool active, trim;
     };
     const Change schedule[] = {
+        // clang-format off
         { 0.00, 0.3f, 30.0f, 0.0f, true, false },   // the first block ramps from full wet
         { 0.10, 1.0f, 30.0f, 0.0f, true, false },
         { 0.18, 1.0f, 30.0f, 0.0f, false, false },
@@ -76,6 +77,7 @@ namespace
         { 0.62, 0.0f, 45.0f, 4.0f, false, false },
         { 0.75, 0.65f, 24.0f, 1.0f, true, true },
         { 0.90, 0.65f, 24.0f, 1.0f, false, true },
+        // clang-format on
     };
 
     const Change& changeAt (double fraction)
@@ -141,12 +143,14 @@ namespace
     }
 
     const Pattern patterns[] = {
+        // clang-format off
         { "blocks of 1", 1, { 1 } },
         { "blocks of 7", 7, { 7 } },
         { "blocks of 32", 32, { 32 } },
         { "blocks of 512", 512, { 512 } },
         { "blocks of 4096", 4096, { 4096 } },
         { "varying blocks, 512 announced", 512, { 1, 7, 32, 512, 4096, 100, 3, 1000, 2047 } },
+        // clang-format on
     };
 }
 

@@ -49,11 +49,20 @@ TEST (SignalPath, ReportsFortyNineSamplesOfLatencyAtEveryRate)
 
 TEST (SignalPath, DryPathIsTheInputDelayedByTheLatencyWhenOffOrMixZero)
 {
-    struct Case { const char* what; float mix; bool active; double rate; int channels; };
+    struct Case
+    {
+        const char* what;
+        float mix;
+        bool active;
+        double rate;
+        int channels;
+    };
     const Case cases[] = {
+        // clang-format off
         { "mix 0, 48k stereo", 0.0f, true, 48000.0, 2 },
         { "off, 44.1k stereo", 1.0f, false, 44100.0, 2 },
         { "off, 96k mono", 0.7f, false, 96000.0, 1 },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -77,7 +86,7 @@ TEST (SignalPath, FirstBlockRampsFromFullWetButALaterPrepareDoesNot)
 {
     VodeZeroAudioProcessor processor;
     setPlain (processor, "mix", 0.0f);
-    setPlain (processor, "input", 50.0f);   // hard compression: wet differs clearly from dry
+    setPlain (processor, "input", 50.0f);  // hard compression: wet differs clearly from dry
     processor.prepareToPlay (48000.0, 512);
 
     const auto input = testSignal (2, 12000);
@@ -259,7 +268,7 @@ TEST (SignalPath, UnpreparedOrEmptyBlocksLeaveAudioAndMetersAlone)
     const auto original = buffer;
     juce::MidiBuffer midi;
 
-    processor.processBlock (buffer, midi);   // no prepare yet
+    processor.processBlock (buffer, midi);  // no prepare yet
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ (buffer.getSample (1, i), original.getSample (1, i));
 
@@ -275,17 +284,16 @@ TEST (SignalPath, UnpreparedOrEmptyBlocksLeaveAudioAndMetersAlone)
 TEST (MeterFeed, HoldsTheMaximumSinceTheLastReadingAndResetsOnExchange)
 {
     VodeZeroAudioProcessor processor;
-    setPlain (processor, "active", 0.0f);   // output is the dry signal: easy to predict
+    setPlain (processor, "active", 0.0f);  // output is the dry signal: easy to predict
     setPlain (processor, "input", 40.0f);
     processor.prepareToPlay (48000.0, 4800);
 
     juce::MidiBuffer midi;
-    auto block = [&] (float leftLevel, float rightLevel)
-    {
+    auto block = [&] (float leftLevel, float rightLevel) {
         juce::AudioBuffer<float> b (2, 4800);
         for (int i = 0; i < 4800; ++i)
         {
-            const auto sign = (i / 10) % 2 == 0 ? 1.0f : -1.0f;   // a square wave: mean square = level²
+            const auto sign = (i / 10) % 2 == 0 ? 1.0f : -1.0f;  // a square wave: mean square = level²
             b.setSample (0, i, sign * leftLevel);
             b.setSample (1, i, sign * rightLevel);
         }

@@ -8,11 +8,11 @@ namespace
 {
     int threadCount()
     {
-       #if JUCE_LINUX
+#if JUCE_LINUX
         return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
-       #else
+#else
         return 0;
-       #endif
+#endif
     }
 }
 

@@ -12,13 +12,13 @@ namespace
 {
     juce::File moduleBinary()
     {
-       #if JUCE_LINUX
+#if JUCE_LINUX
         return host::bundle().getChildFile ("Contents/x86_64-linux").getChildFile (host::bundle().getFileNameWithoutExtension() + ".so");
-       #elif JUCE_WINDOWS
+#elif JUCE_WINDOWS
         return host::bundle().getChildFile ("Contents/x86_64-win").getChildFile (host::bundle().getFileName());
-       #else
+#else
         return {};
-       #endif
+#endif
     }
 
     // The class identifier as the four 32-bit words hosts print: two fixed
@@ -34,15 +34,15 @@ TEST (HostFactory, OffersTheComponentControllerAndCompatibilityClasses)
     juce::DynamicLibrary module;
     ASSERT_TRUE (module.open (moduleBinary().getFullPathName())) << moduleBinary().getFullPathName();
 
-   #if JUCE_LINUX
+#if JUCE_LINUX
     using ModuleEntry = bool (*) (void*);
     auto entry = reinterpret_cast<ModuleEntry> (module.getFunction ("ModuleEntry"));
     ASSERT_NE (entry, nullptr);
     ASSERT_TRUE (entry (module.getNativeHandle()));
     EXPECT_NE (module.getFunction ("ModuleExit"), nullptr);
-   #endif
+#endif
 
-    using GetFactory = Steinberg::IPluginFactory* (*)();
+    using GetFactory = Steinberg::IPluginFactory* (*) ();
     auto getFactory = reinterpret_cast<GetFactory> (module.getFunction ("GetPluginFactory"));
     ASSERT_NE (getFactory, nullptr);
     auto* factory = getFactory();
@@ -53,13 +53,19 @@ TEST (HostFactory, OffersTheComponentControllerAndCompatibilityClasses)
     EXPECT_STREQ (info.vendor, "ZEVO");
     EXPECT_STREQ (info.url, "");
     EXPECT_STREQ (info.email, "");
-    EXPECT_EQ (info.flags, 16);   // Unicode strings
+    EXPECT_EQ (info.flags, 16);  // Unicode strings
 
-    struct Row { const char* category; const char* cid; };
+    struct Row
+    {
+        const char* category;
+        const char* cid;
+    };
     const Row rows[] = {
+        // clang-format off
         { "Audio Module Class", "ABCDEF019182FAEB5A65766F4B72706C" },
         { "Component Controller Class", "ABCDEF011234ABCD5A65766F4B72706C" },
         { "Plugin Compatibility Class", "ABCDEF01C0DEF00D5A65766F4B72706C" },
+        // clang-format on
     };
 
     ASSERT_EQ (factory->countClasses(), 3);
@@ -78,8 +84,8 @@ TEST (HostFactory, OffersTheComponentControllerAndCompatibilityClasses)
 
     factory->release();
 
-   #if JUCE_LINUX
+#if JUCE_LINUX
     using ModuleExit = bool (*)();
     reinterpret_cast<ModuleExit> (module.getFunction ("ModuleExit"))();
-   #endif
+#endif
 }

@@ -10,12 +10,12 @@ namespace
     struct FormatCase
     {
         host::Format format;
-        const char* formatName;    // as hosts list it, and the test's name
-        const char* category;      // as the scan lists it
-        const char* version;       // as the scan lists it
-        const char* parameters;    // the plug-in's own, in the host's order
-        const char* inputText;     // the text a host shows for INPUT's default
-        bool offersMono;           // a mono arrangement besides stereo
+        const char* formatName;  // as hosts list it, and the test's name
+        const char* category;    // as the scan lists it
+        const char* version;     // as the scan lists it
+        const char* parameters;  // the plug-in's own, in the host's order
+        const char* inputText;   // the text a host shows for INPUT's default
+        bool offersMono;         // a mono arrangement besides stereo
     };
 
     // The LV2 rows differ where JUCE's LV2 hosting differs, not the plug-in:
@@ -145,11 +145,13 @@ TEST_P (HostFormat, StateSavedByTheHostRestoresIntoASecondInstance)
     ASSERT_NE (second, nullptr);
 
     const std::pair<const char*, float> changes[] = {
+        // clang-format off
         { "Input", 0.75f },
         { "Attack", 0.2f },
         { "Ratio", 1.0f },   // ALL
         { "Mix", 0.5f },
         { "In", 0.0f },      // the power switch off
+        // clang-format on
     };
     for (auto [name, normalised] : changes)
         parameterNamed (*first, name)->setValueNotifyingHost (normalised);
@@ -158,7 +160,7 @@ TEST_P (HostFormat, StateSavedByTheHostRestoresIntoASecondInstance)
     juce::MemoryBlock saved;
     first->getStateInformation (saved);
     second->setStateInformation (saved.getData(), (int) saved.getSize());
-    runOnce (*second);   // an LV2 plug-in tells its host the restored values as it runs
+    runOnce (*second);  // an LV2 plug-in tells its host the restored values as it runs
 
     for (auto [name, normalised] : changes)
         EXPECT_NEAR (parameterNamed (*second, name)->getValue(), normalised, 1e-3) << name;
@@ -183,12 +185,18 @@ TEST_P (HostFormat, AcceptsStereoAndMonoOnlyWhereOffered)
     ASSERT_NE (instance, nullptr);
 
     using Set = juce::AudioChannelSet;
-    struct Case { Set in, out; bool accepted; };
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
     const Case cases[] = {
+        // clang-format off
         { Set::stereo(), Set::stereo(), true },
         { Set::mono(), Set::mono(), GetParam().offersMono },
         { Set::mono(), Set::stereo(), false },
         { Set::stereo(), Set::mono(), false },
+        // clang-format on
     };
     for (const auto& c : cases)
     {
@@ -263,7 +271,7 @@ TEST_P (HostFormat, BypassIsDelayedByTheReportedLatency)
     {
         buffer.clear();
         if (b == 1)
-            buffer.setSample (0, 36, 0.5f), buffer.setSample (1, 36, -0.25f);   // sample 100
+            buffer.setSample (0, 36, 0.5f), buffer.setSample (1, 36, -0.25f);  // sample 100
         instance->processBlock (buffer, midi);
         for (int i = 0; i < 64; ++i)
         {

@@ -13,8 +13,14 @@ namespace
 
     // Normalised values, set as a host's automation would set them, by the
     // parameters' VST3 identifiers, and the values the plug-in made of them.
-    struct Moved { const char* id; float normalised; const char* text; };
+    struct Moved
+    {
+        const char* id;
+        float normalised;
+        const char* text;
+    };
     const Moved movedValues[] = {
+        // clang-format off
         { "100358090", 0.25f, "15.0 dB" },     // input
         { "1141971201", 0.8f, "14.4 dB" },     // output
         { "740224584", 0.1f, "28 \xc2\xb5s" },  // attack
@@ -23,6 +29,7 @@ namespace
         { "108124", 0.4f, "40 %" },            // mix
         { "3568674", 0.0f, "Off" },            // trim
         { "724532998", 0.0f, "Off" },          // active
+        // clang-format on
     };
 
     // An instance given those values and bypassed, with one block processed

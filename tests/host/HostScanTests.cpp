@@ -6,11 +6,17 @@
 
 TEST (HostScan, ShowsTheEightParametersThenBypassWithTheirVst3Ids)
 {
-    struct Row { const char* name; juce::int64 vst3Id; };
+    struct Row
+    {
+        const char* name;
+        juce::int64 vst3Id;
+    };
     const Row rows[] = {
+        // clang-format off
         { "Input", 100358090 },  { "Output", 1141971201 }, { "Attack", 740224584 }, { "Release", 1090594823 },
         { "Ratio", 108285963 },  { "Mix", 108124 },        { "Auto Trim", 3568674 }, { "In", 724532998 },
         { "Bypass", 0x62797073 },
+        // clang-format on
     };
 
     auto instance = host::load();

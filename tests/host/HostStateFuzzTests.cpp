@@ -15,22 +15,56 @@
 namespace
 {
     const char* const hostileTexts[] = {
-        "nan", "-nan", "NaN", "inf", "-inf", "Infinity", "1e39", "-1e39", "1e400", "-1e-400", "",
-        "99999999999999999999999999", "-99999999999999999999", "0x7fffffff", "abc", "1e", "--1", "\xff\xfe",
-        "4294967296", "2147483648", "-2147483649", "0.5.5", " 1 ", "&amp;", "1&#0;",
+        "nan",
+        "-nan",
+        "NaN",
+        "inf",
+        "-inf",
+        "Infinity",
+        "1e39",
+        "-1e39",
+        "1e400",
+        "-1e-400",
+        "",
+        "99999999999999999999999999",
+        "-99999999999999999999",
+        "0x7fffffff",
+        "abc",
+        "1e",
+        "--1",
+        "\xff\xfe",
+        "4294967296",
+        "2147483648",
+        "-2147483649",
+        "0.5.5",
+        " 1 ",
+        "&amp;",
+        "1&#0;",
     };
 
-    enum class Mutation { flipBytes, cutShort, growWithJunk, hostileAttribute, hostileAttributeLengthFixed };
+    enum class Mutation
+    {
+        flipBytes,
+        cutShort,
+        growWithJunk,
+        hostileAttribute,
+        hostileAttributeLengthFixed
+    };
 
     const char* nameOf (Mutation m)
     {
         switch (m)
         {
-            case Mutation::flipBytes: return "flip bytes";
-            case Mutation::cutShort: return "cut short";
-            case Mutation::growWithJunk: return "grow with junk";
-            case Mutation::hostileAttribute: return "hostile attribute";
-            case Mutation::hostileAttributeLengthFixed: return "hostile attribute, length fixed";
+            case Mutation::flipBytes:
+                return "flip bytes";
+            case Mutation::cutShort:
+                return "cut short";
+            case Mutation::growWithJunk:
+                return "grow with junk";
+            case Mutation::hostileAttribute:
+                return "hostile attribute";
+            case Mutation::hostileAttributeLengthFixed:
+                return "hostile attribute, length fixed";
         }
         return "";
     }

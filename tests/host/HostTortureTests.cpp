@@ -68,8 +68,7 @@ TEST (HostTorture, ProcessingStateParametersAndEditorAtOnce)
     std::atomic<bool> stop { false }, saverDone { false };
     std::atomic<int> blocks { 0 }, badBlocks { 0 }, saves { 0 };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::Random random (1);
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
@@ -85,8 +84,7 @@ TEST (HostTorture, ProcessingStateParametersAndEditorAtOnce)
 
     std::vector<std::thread> automation;
     for (int t = 0; t < 3; ++t)
-        automation.emplace_back ([&, t]
-        {
+        automation.emplace_back ([&, t] {
             juce::Random random (100 + t);
             while (! stop)
             {
@@ -97,8 +95,7 @@ TEST (HostTorture, ProcessingStateParametersAndEditorAtOnce)
 
     // A host saving its project in the background. The framework's hosting
     // takes the message thread's lock for it, as hosts must call it there.
-    std::thread saver ([&]
-    {
+    std::thread saver ([&] {
         while (! stop)
         {
             juce::MemoryBlock saved;
@@ -148,8 +145,15 @@ TEST (HostTorture, EveryRateAndBlockSize)
     auto instance = host::load (44100.0, 512);
     ASSERT_NE (instance, nullptr);
 
-    struct Run { double rate; int announced; bool releaseFirst; std::vector<int> blocks; };
+    struct Run
+    {
+        double rate;
+        int announced;
+        bool releaseFirst;
+        std::vector<int> blocks;
+    };
     const Run runs[] = {
+        // clang-format off
         { 22050.0, 1, true, { 1, 1, 1, 1 } },
         { 44100.0, 7, false, { 7, 3, 1, 7 } },
         { 48000.0, 32, false, { 32, 31, 17, 1 } },
@@ -159,6 +163,7 @@ TEST (HostTorture, EveryRateAndBlockSize)
         { 192000.0, 4096, false, { 4096, 1, 4096 } },
         { 22050.0, 4096, false, { 17, 4096 } },
         { 192000.0, 1, true, { 1, 1 } },
+        // clang-format on
     };
 
     juce::Random random (7);

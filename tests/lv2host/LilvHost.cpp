@@ -86,11 +86,11 @@ namespace lv2host
         LilvNodes* objects = lilv_world_find_nodes (world, s, p, nullptr);
         std::vector<std::string> result;
         LILV_FOREACH (nodes, n, objects)
-            if (LilvNode* value = lilv_world_get (world, lilv_nodes_get (objects, n), i, nullptr))
-            {
-                result.emplace_back (lilv_node_as_string (value));
-                lilv_node_free (value);
-            }
+        if (LilvNode* value = lilv_world_get (world, lilv_nodes_get (objects, n), i, nullptr))
+        {
+            result.emplace_back (lilv_node_as_string (value));
+            lilv_node_free (value);
+        }
         lilv_nodes_free (objects);
         lilv_node_free (i);
         lilv_node_free (p);
@@ -115,7 +115,7 @@ namespace lv2host
             LilvNodes* values = lilv_port_get_value (plugin, port, predicate);
             bool has = false;
             LILV_FOREACH (nodes, i, values)
-                has = has || std::strcmp (lilv_node_as_uri (lilv_nodes_get (values, i)), designation) == 0;
+            has = has || std::strcmp (lilv_node_as_uri (lilv_nodes_get (values, i)), designation) == 0;
             lilv_nodes_free (values);
             lilv_node_free (predicate);
             return has;
@@ -144,10 +144,12 @@ namespace lv2host
         const auto atomInt = urids.map (LV2_ATOM__Int);
         const auto atomFloat = urids.map (LV2_ATOM__Float);
         options = {
+            // clang-format off
             { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &maxBlock },
             { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), atomInt, &minBlock },
             { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float), atomFloat, &sampleRateOption },
             { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+            // clang-format on
         };
 
         mapFeature = { LV2_URID__map, urids.mapFeatureData() };
@@ -290,7 +292,7 @@ namespace lv2host
     {
         auto& host = *static_cast<Instance*> (self);
         if (auto* control = host.controlPortBySymbol (symbol); control != nullptr && size == sizeof (float)
-                                                                && type == host.urids.map (LV2_ATOM__Float))
+                                                               && type == host.urids.map (LV2_ATOM__Float))
             std::memcpy (&control->value, value, sizeof (float));
     }
 

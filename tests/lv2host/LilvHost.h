@@ -37,7 +37,7 @@ namespace lv2host
         LV2_URID_Unmap* unmapFeatureData() { return &unmapData; }
 
     private:
-        std::vector<std::unique_ptr<std::string>> uris;   // index + 1 is the URID
+        std::vector<std::unique_ptr<std::string>> uris;  // index + 1 is the URID
         std::map<std::string, LV2_URID> ids;
         LV2_URID_Map mapData;
         LV2_URID_Unmap unmapData;
@@ -115,7 +115,7 @@ namespace lv2host
         const LilvPlugin* plugin;
         UridTable urids;
         int32_t maxBlock;
-        int32_t minBlock = 1;   // any length up to the largest, as bounded block length allows
+        int32_t minBlock = 1;  // any length up to the largest, as bounded block length allows
         float sampleRateOption;
         std::vector<LV2_Options_Option> options;
         LV2_Feature mapFeature, unmapFeature, optionsFeature, boundedBlockFeature;
@@ -125,8 +125,8 @@ namespace lv2host
         std::vector<uint32_t> audioIn, audioOut;
         std::map<uint32_t, ControlPortValue> controls;
         int latencyPort = -1;
-        std::vector<uint64_t> atomIn, atomOut;   // 8-byte aligned, as atoms must be
+        std::vector<uint64_t> atomIn, atomOut;  // 8-byte aligned, as atoms must be
         std::vector<std::pair<LV2_URID, float>> pendingSets;
-        std::vector<float> silence, discard;     // for audio ports the caller leaves out
+        std::vector<float> silence, discard;  // for audio ports the caller leaves out
     };
 }

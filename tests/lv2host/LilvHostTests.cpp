@@ -45,7 +45,7 @@ namespace
                 const auto t = (i - leadIn) / sampleRate;
                 const auto beat = std::fmod (t, 0.25);
                 audio.channels[(size_t) c][(size_t) i] = (float) (0.4 * std::sin (2.0 * pi * 110.0 * t) * std::exp (-8.0 * beat)
-                                                                   + 0.1 * std::sin (2.0 * pi * (660.0 + 40.0 * c) * t));
+                                                                  + 0.1 * std::sin (2.0 * pi * (660.0 + 40.0 * c) * t));
             }
         return audio;
     }
@@ -106,11 +106,13 @@ namespace
     };
 
     const Setting settings[] = {
+        // clang-format off
         { "input", 40.0f, "input=40" },
         { "attack", 120.0f, "attack=120" },
         { "release", 300.0f, "release=300" },
         { "ratio", 4.0f, "ratio=ALL" },
         { "mix", 0.75f, "mix=75" },
+        // clang-format on
     };
 }
 
@@ -124,14 +126,13 @@ protected:
         ASSERT_NE (plugin, nullptr) << "LV2_PATH=" << installed.scratch.folder;
     }
 
-    InstalledBundle installed;   // first: lilv reads LV2_PATH when the world loads
+    InstalledBundle installed;  // first: lilv reads LV2_PATH when the world loads
     lv2host::World world;
     const LilvPlugin* plugin = nullptr;
 };
 
 TEST_F (LilvHost, FindsTheInstalledBundleAndWhatItAsksOfAHost)
 {
-
     LilvNode* name = lilv_plugin_get_name (plugin);
     EXPECT_STREQ (lilv_node_as_string (name), "ZEVO DORO UMBRA");
     lilv_node_free (name);
@@ -167,8 +168,17 @@ TEST_F (LilvHost, FindsTheInstalledBundleAndWhatItAsksOfAHost)
 
 TEST_F (LilvHost, ParametersCarryTheirRangesDefaultsAndUnits)
 {
-    struct Row { const char* id; const char* label; const char* minimum; const char* maximum; const char* defaultValue; const char* unit; };
+    struct Row
+    {
+        const char* id;
+        const char* label;
+        const char* minimum;
+        const char* maximum;
+        const char* defaultValue;
+        const char* unit;
+    };
     const Row rows[] = {
+        // clang-format off
         { "input", "Input", "0", "60", "28", "http://lv2plug.in/ns/extensions/units#db" },
         { "output", "Output", "-24", "24", "0", "http://lv2plug.in/ns/extensions/units#db" },
         { "attack", "Attack", "20", "800", "450", nullptr },
@@ -177,6 +187,7 @@ TEST_F (LilvHost, ParametersCarryTheirRangesDefaultsAndUnits)
         { "mix", "Mix", "0", "1", "1", nullptr },
         { "trim", "Auto Trim", "0", "1", "1", nullptr },
         { "active", "In", "0", "1", "1", nullptr },
+        // clang-format on
     };
 
     const auto writable = world.objectsOf (pluginUri, "http://lv2plug.in/ns/ext/patch#writable");

@@ -19,8 +19,16 @@ namespace
     std::atomic<int> allocations { 0 };
     std::atomic<int> locks { 0 };
 
-    void noteAllocation() { if (armed) ++allocations; }
-    void noteLock() { if (armed) ++locks; }
+    void noteAllocation()
+    {
+        if (armed)
+            ++allocations;
+    }
+    void noteLock()
+    {
+        if (armed)
+            ++locks;
+    }
 
     struct Armed
     {
@@ -56,9 +64,21 @@ extern "C"
     void* __libc_realloc (void*, size_t);
     void* __libc_memalign (size_t, size_t);
 
-    void* malloc (size_t size) { noteAllocation(); return __libc_malloc (size); }
-    void* calloc (size_t n, size_t size) { noteAllocation(); return __libc_calloc (n, size); }
-    void* realloc (void* p, size_t size) { noteAllocation(); return __libc_realloc (p, size); }
+    void* malloc (size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+    void* calloc (size_t n, size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (n, size);
+    }
+    void* realloc (void* p, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (p, size);
+    }
 
     int pthread_mutex_lock (pthread_mutex_t* m)
     {
@@ -73,12 +93,44 @@ extern "C"
     }
 }
 
-void* operator new (size_t size) { noteAllocation(); if (auto* p = __libc_malloc (size ? size : 1)) return p; throw std::bad_alloc(); }
-void* operator new[] (size_t size) { noteAllocation(); if (auto* p = __libc_malloc (size ? size : 1)) return p; throw std::bad_alloc(); }
-void* operator new (size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return __libc_malloc (size ? size : 1); }
-void* operator new[] (size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return __libc_malloc (size ? size : 1); }
-void* operator new (size_t size, std::align_val_t a) { noteAllocation(); if (auto* p = __libc_memalign ((size_t) a, size ? size : 1)) return p; throw std::bad_alloc(); }
-void* operator new[] (size_t size, std::align_val_t a) { noteAllocation(); if (auto* p = __libc_memalign ((size_t) a, size ? size : 1)) return p; throw std::bad_alloc(); }
+void* operator new (size_t size)
+{
+    noteAllocation();
+    if (auto* p = __libc_malloc (size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (size_t size)
+{
+    noteAllocation();
+    if (auto* p = __libc_malloc (size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new (size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __libc_malloc (size ? size : 1);
+}
+void* operator new[] (size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __libc_malloc (size ? size : 1);
+}
+void* operator new (size_t size, std::align_val_t a)
+{
+    noteAllocation();
+    if (auto* p = __libc_memalign ((size_t) a, size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (size_t size, std::align_val_t a)
+{
+    noteAllocation();
+    if (auto* p = __libc_memalign ((size_t) a, size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, size_t) noexcept { std::free (p); }
@@ -124,14 +176,13 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
                 auto buffer = harness::testSignal (channels, blockSize);
                 // Negative zeros and denormals take the dry path's exact,
                 // sample-by-sample branch.
-                const auto addNegativeZeros = [&]
-                {
+                const auto addNegativeZeros = [&] {
                     for (int i = 0; i < blockSize; i += 5)
                         buffer.setSample (0, i, i % 2 == 0 ? -0.0f : -1.0e-40f);
                 };
                 addNegativeZeros();
                 juce::MidiBuffer midi;
-                processor.processBlock (buffer, midi);   // first block, outside the count
+                processor.processBlock (buffer, midi);  // first block, outside the count
 
                 allocations = 0;
                 locks = 0;

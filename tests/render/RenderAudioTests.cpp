@@ -17,7 +17,13 @@ namespace
 
 TEST (Render, KeepsLengthChannelsAndRateOfWavFlacAndAiffAndWritesBesideTheInput)
 {
-    struct Case { const char* format; int channels; double rate; bool asFloat; };
+    struct Case
+    {
+        const char* format;
+        int channels;
+        double rate;
+        bool asFloat;
+    };
     const Case cases[] = { { "wav", 1, 44100.0, false }, { "flac", 2, 96000.0, true }, { "aiff", 2, 22050.0, false } };
 
     for (const auto& c : cases)
@@ -67,19 +73,25 @@ TEST (Render, LatencyIsCompensatedAndTheDryPathIsExact)
     constexpr double rate = 48000.0;
     constexpr int impulseAt = 4800;
     constexpr int gapStart = 3600, gapEnd = 9600;
-    auto signal = generate (2, rate, 0.6, [] (int channel, double t)
-    {
+    auto signal = generate (2, rate, 0.6, [] (int channel, double t) {
         return t < gapStart / rate || t >= gapEnd / rate ? tones (channel, t) : 0.0f;
     });
     signal.setSample (0, impulseAt, 0.5f);
     signal.setSample (1, impulseAt, -0.5f);
 
-    struct Case { const char* name; juce::StringArray arguments; bool transparent; };
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;
+        bool transparent;
+    };
     const Case cases[] = {
+        // clang-format off
         { "processed", {}, false },
         { "mix=0", { "--set", "mix=0" }, true },
         { "active=Off", { "--set", "active=Off" }, true },
         { "active=Off in blocks of 100", { "--set", "active=Off", "--block", "100" }, true },
+        // clang-format on
     };
 
     Scratch scratch;
@@ -125,8 +137,7 @@ TEST (Render, LoudPassageComesOutQuieterThanTheQuietOne)
     constexpr double rate = 48000.0;
     Scratch scratch;
     const auto input = scratch.file ("dynamics.wav");
-    const auto signal = generate (2, rate, 2.0, [] (int, double t)
-    {
+    const auto signal = generate (2, rate, 2.0, [] (int, double t) {
         return (float) ((t < 1.0 ? 0.0316 : 0.5) * std::sin (2.0 * pi * 200.0 * t));
     });
     writeAudio (input, signal, rate);

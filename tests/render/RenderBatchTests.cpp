@@ -62,12 +62,19 @@ TEST (RenderBatch, RefusesClashingOutputsBeforeWritingAnything)
     writeAudio (scratch.file ("two/take.wav"), generate (1, 48000.0, 0.2, tone), 48000.0);
     const auto before = scratch.listing();
 
-    struct Case { const char* name; juce::StringArray arguments; const char* expected; };
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;
+        const char* expected;
+    };
     const Case cases[] = {
+        // clang-format off
         { "two inputs, one output folder", { "one/take.wav", "two/take.wav", "--out-dir", "out" }, "would both be rendered to" },
         { "--out with two inputs", { "one/take.wav", "two/take.wav", "--out", "x.wav" }, "--out-dir" },
         { "--out and --out-dir", { "one/take.wav", "--out", "x.wav", "--out-dir", "out" }, "not both" },
         { "output folder under a missing folder", { "one/take.wav", "--out-dir", "missing/out" }, "does not exist" },
+        // clang-format on
     };
     for (const auto& c : cases)
     {

@@ -18,8 +18,14 @@ TEST (RenderErrors, SayWhatIsWrongExitWith2AndWriteNothing)
     scratch.file ("garbage.vstpreset").replaceWithData (garbage.getData(), garbage.getSize());
 
     const auto path = [&] (const char* name) { return scratch.file (name).getFullPathName(); };
-    struct Case { const char* name; juce::StringArray arguments; juce::StringArray expected; };
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;
+        juce::StringArray expected;
+    };
     const Case cases[] = {
+        // clang-format off
         { "missing input", { path ("missing.wav") }, { "not found", path ("missing.wav") } },
         { "unreadable input", { path ("garbage.wav") }, { "cannot read", path ("garbage.wav") } },
         { "unknown parameter ID", { path ("good.wav"), "--set", "threshold=3" },
@@ -42,6 +48,7 @@ TEST (RenderErrors, SayWhatIsWrongExitWith2AndWriteNothing)
         { "preset saved into a missing folder", { path ("good.wav"), "--save-preset", path ("no-such-folder/p.vstpreset") },
           { "does not exist" } },
         { "plug-in that is no bundle", { path ("good.wav"), "--plugin", path ("good.wav") }, { ".vst3", ".lv2" } },
+        // clang-format on
     };
 
     const auto before = scratch.listing();

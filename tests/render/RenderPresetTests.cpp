@@ -12,10 +12,10 @@ namespace
     juce::File writeTestInput (const Scratch& scratch)
     {
         const auto input = scratch.file ("take.wav");
-        writeAudio (input, generate (2, 48000.0, 1.5, [] (int channel, double t)
-        {
-            return (float) ((t < 0.7 ? 0.05 : 0.6) * std::sin (2.0 * 3.14159265 * (180.0 + 20.0 * channel) * t));
-        }), 48000.0);
+        writeAudio (input, generate (2, 48000.0, 1.5, [] (int channel, double t) {
+                        return (float) ((t < 0.7 ? 0.05 : 0.6) * std::sin (2.0 * 3.14159265 * (180.0 + 20.0 * channel) * t));
+                    }),
+                    48000.0);
         return input;
     }
 
@@ -69,7 +69,7 @@ TEST (RenderPresets, PresetExportedByAHostFromThePluginsStateLoads)
         if (name == "Input")
             parameter->setValueNotifyingHost (parameter->getValueForText ("45"));
         else if (name == "Ratio")
-            parameter->setValueNotifyingHost (1.0f);   // ALL
+            parameter->setValueNotifyingHost (1.0f);  // ALL
         else if (name == "Release")
             parameter->setValueNotifyingHost (parameter->getValueForText ("900"));
     }

@@ -15,7 +15,7 @@ namespace rendertest
     struct Run
     {
         int exitCode = -1;
-        juce::String output;   // stdout and stderr together
+        juce::String output;  // stdout and stderr together
     };
 
     // Runs a program in a child process and waits for it.

@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #if JUCE_LINUX
- #include <X11/Xlib.h>
+#include <X11/Xlib.h>
 
 namespace
 {

@@ -15,336 +15,350 @@ using updatetest::runCheck;
 
 namespace
 {
-constexpr const char* defaultDownload = "https://default.example.com/plugins/zevo-comp";
-constexpr const char* feedDownload = "https://downloads.example.com/zevo/1.2.0";
+    constexpr const char* defaultDownload = "https://default.example.com/plugins/zevo-comp";
+    constexpr const char* feedDownload = "https://downloads.example.com/zevo/1.2.0";
 
-// The threads of this process, or -1 where they cannot be counted. (The
-// checker's thread cannot be picked out by name here: Linux refuses thread
-// names longer than 15 characters, so it keeps the program's name.)
-int countThreads()
-{
-   #if JUCE_LINUX
-    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
-   #else
-    return -1;
-   #endif
-}
-
-// A thread that has left its run function can take a moment more to vanish
-// from the system's list.
-bool threadCountReturnsTo (int expected)
-{
-    const auto end = nowMs() + 1000;
-
-    while (countThreads() != expected)
+    // The threads of this process, or -1 where they cannot be counted. (The
+    // checker's thread cannot be picked out by name here: Linux refuses thread
+    // names longer than 15 characters, so it keeps the program's name.)
+    int countThreads()
     {
-        if (nowMs() > end)
-            return false;
-
-        juce::Thread::sleep (5);
+#if JUCE_LINUX
+        return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+#else
+        return -1;
+#endif
     }
 
-    return true;
-}
-
-class UpdateCheckerFeed : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
+    // A thread that has left its run function can take a moment more to vanish
+    // from the system's list.
+    bool threadCountReturnsTo (int expected)
     {
-        // A sanitizer's runtime starts a thread of its own along with the
-        // program's first; let that happen before any thread is counted.
-        std::thread ([] {}).join();
-        server = std::make_unique<FeedServer>();
-    }
-    static void TearDownTestSuite() { server.reset(); }
+        const auto end = nowMs() + 1000;
 
-    void SetUp() override
-    {
-        ASSERT_TRUE (server->isRunning()) << "could not start " << FeedServer::scriptFile().getFullPathName();
+        while (countThreads() != expected)
+        {
+            if (nowMs() > end)
+                return false;
+
+            juce::Thread::sleep (5);
+        }
+
+        return true;
     }
 
-    static inline std::unique_ptr<FeedServer> server;
-};
+    class UpdateCheckerFeed : public ::testing::Test
+    {
+    protected:
+        static void SetUpTestSuite()
+        {
+            // A sanitizer's runtime starts a thread of its own along with the
+            // program's first; let that happen before any thread is counted.
+            std::thread ([] {}).join();
+            server = std::make_unique<FeedServer>();
+        }
+        static void TearDownTestSuite() { server.reset(); }
 
-//==============================================================================
-struct FeedCase
-{
-    const char* path;
-    bool failed;
-    bool updateAvailable;
-    const char* latestVersion;
-    const char* notes;       // nullptr: not looked at
-    const char* downloadUrl; // nullptr: not looked at
-};
+        void SetUp() override
+        {
+            ASSERT_TRUE (server->isRunning()) << "could not start " << FeedServer::scriptFile().getFullPathName();
+        }
 
-const FeedCase feedCases[] = {
+        static inline std::unique_ptr<FeedServer> server;
+    };
+
+    //==============================================================================
+    struct FeedCase
+    {
+        const char* path;
+        bool failed;
+        bool updateAvailable;
+        const char* latestVersion;
+        const char* notes;        // nullptr: not looked at
+        const char* downloadUrl;  // nullptr: not looked at
+    };
+
+    const FeedCase feedCases[] = {
+        // clang-format off
     { "/newer", false, true, "1.2.0", "Nuovo rilevatore.", feedDownload },
     { "/newer-bare", false, true, "1.2.0", "", defaultDownload },
     { "/equal", false, false, "1.0.0", "Uguale.", feedDownload },
     { "/equal-short", false, false, "1.0", "", defaultDownload },
     { "/older", false, false, "0.9.9", "Vecchia.", feedDownload },
     { "/other-keys", false, true, "1.0.1", "", defaultDownload },
-    // A version that is not text is read as text.
-    { "/number-version", false, true, "2", "", defaultDownload },
-    // Redirects are followed, relative or absolute; the status code is not
-    // looked at.
+        // clang-format on
+        // A version that is not text is read as text.
+        { "/number-version", false, true, "2", "", defaultDownload },
+        // Redirects are followed, relative or absolute; the status code is not
+        // looked at.
+        // clang-format off
     { "/moved", false, true, "1.2.0", "Nuovo rilevatore.", feedDownload },
     { "/moved-absolute", false, true, "1.2.0", "Nuovo rilevatore.", feedDownload },
-    // Redirects that go round in circles or leave the web fail the check.
+        // clang-format on
+        // Redirects that go round in circles or leave the web fail the check.
+        // clang-format off
     { "/loop", true, false, "", "", defaultDownload },
     { "/to-file", true, false, "", "", defaultDownload },
     { "/not-found-json", false, true, "1.2.0", "", defaultDownload },
-    // Download addresses that stay the default page.
+        // clang-format on
+        // Download addresses that stay the default page.
+        // clang-format off
     { "/url-empty", false, true, "1.2.0", "", defaultDownload },
     { "/url-http", false, true, "1.2.0", "", defaultDownload },
     { "/url-script", false, true, "1.2.0", "", defaultDownload },
     { "/url-file", false, true, "1.2.0", "", defaultDownload },
-    // Answers that are not a feed.
+        // clang-format on
+        // Answers that are not a feed.
+        // clang-format off
     { "/html-error", true, false, "", "", defaultDownload },
     { "/empty", true, false, "", "", defaultDownload },
     { "/array", true, false, "", "", defaultDownload },
     { "/string", true, false, "", "", defaultDownload },
     { "/truncated", true, false, "", "", defaultDownload },
     { "/missing", true, false, "", "", defaultDownload },
-    // A feed object without a usable version.
+        // clang-format on
+        // A feed object without a usable version.
+        // clang-format off
     { "/no-version", true, false, "", nullptr, nullptr },
     { "/empty-version", true, false, "", nullptr, nullptr },
-};
+        // clang-format on
+    };
 
-// How a case reads in failures (its name is its path).
-void PrintTo (const FeedCase& c, std::ostream* os)
-{
-    *os << c.path << (c.failed ? " fails" : c.updateAvailable ? " offers an update" : " is up to date");
-}
-
-class UpdateCheckerFeedAnswer : public UpdateCheckerFeed,
-                                public ::testing::WithParamInterface<FeedCase>
-{
-};
-
-TEST_P (UpdateCheckerFeedAnswer, DeliversOneResultOnTheMessageThread)
-{
-    const auto& c = GetParam();
-
-    UpdateChecker checker (server->url (c.path), defaultDownload);
-    const auto deliveries = runCheck (checker, "1.0.0");
-
-    ASSERT_EQ (deliveries->count, 1);
-    EXPECT_TRUE (deliveries->allOnMessageThread);
-    EXPECT_FALSE (checker.isThreadRunning());
-
-    const auto& result = deliveries->last;
-    EXPECT_EQ (result.failed, c.failed);
-    EXPECT_EQ (result.updateAvailable, c.updateAvailable);
-    EXPECT_FALSE (result.failed && result.updateAvailable);
-    EXPECT_EQ (result.latestVersion, juce::String (c.latestVersion));
-
-    if (c.notes != nullptr)
+    // How a case reads in failures (its name is its path).
+    void PrintTo (const FeedCase& c, std::ostream* os)
     {
-        EXPECT_EQ (result.notes, juce::String (c.notes));
+        *os << c.path << (c.failed ? " fails" : c.updateAvailable ? " offers an update"
+                                                                  : " is up to date");
     }
 
-    if (c.downloadUrl != nullptr)
+    class UpdateCheckerFeedAnswer : public UpdateCheckerFeed,
+                                    public ::testing::WithParamInterface<FeedCase>
     {
-        EXPECT_EQ (result.downloadUrl, juce::String (c.downloadUrl));
+    };
+
+    TEST_P (UpdateCheckerFeedAnswer, DeliversOneResultOnTheMessageThread)
+    {
+        const auto& c = GetParam();
+
+        UpdateChecker checker (server->url (c.path), defaultDownload);
+        const auto deliveries = runCheck (checker, "1.0.0");
+
+        ASSERT_EQ (deliveries->count, 1);
+        EXPECT_TRUE (deliveries->allOnMessageThread);
+        EXPECT_FALSE (checker.isThreadRunning());
+
+        const auto& result = deliveries->last;
+        EXPECT_EQ (result.failed, c.failed);
+        EXPECT_EQ (result.updateAvailable, c.updateAvailable);
+        EXPECT_FALSE (result.failed && result.updateAvailable);
+        EXPECT_EQ (result.latestVersion, juce::String (c.latestVersion));
+
+        if (c.notes != nullptr)
+        {
+            EXPECT_EQ (result.notes, juce::String (c.notes));
+        }
+
+        if (c.downloadUrl != nullptr)
+        {
+            EXPECT_EQ (result.downloadUrl, juce::String (c.downloadUrl));
+        }
     }
-}
 
-INSTANTIATE_TEST_SUITE_P (, UpdateCheckerFeedAnswer, ::testing::ValuesIn (feedCases),
-                          [] (const ::testing::TestParamInfo<FeedCase>& paramInfo)
-                          {
-                              return juce::String (paramInfo.param.path).substring (1).replaceCharacter ('-', '_').toStdString();
-                          });
+    INSTANTIATE_TEST_SUITE_P (, UpdateCheckerFeedAnswer, ::testing::ValuesIn (feedCases),
+                              [] (const ::testing::TestParamInfo<FeedCase>& paramInfo) {
+                                  return juce::String (paramInfo.param.path).substring (1).replaceCharacter ('-', '_').toStdString();
+                              });
 
-//==============================================================================
-TEST (UpdateCheckerSetup, DefaultsToTheMakersHttpsAddresses)
-{
-    UpdateChecker checker;
+    //==============================================================================
+    TEST (UpdateCheckerSetup, DefaultsToTheMakersHttpsAddresses)
+    {
+        UpdateChecker checker;
 
-    EXPECT_EQ (checker.feedUrl, juce::String (ZEVO_FEED_URL));
-    EXPECT_EQ (checker.defaultDownloadUrl, juce::String (ZEVO_DOWNLOAD_URL));
-    EXPECT_TRUE (checker.feedUrl.endsWith ("/plugins/versioni/zevo-comp-umbra.json"));
-    EXPECT_TRUE (checker.defaultDownloadUrl.endsWith ("/plugins/zevo-comp"));
-    EXPECT_TRUE (UpdateChecker::isSafeDownloadUrl (checker.feedUrl));
-    EXPECT_TRUE (UpdateChecker::isSafeDownloadUrl (checker.defaultDownloadUrl));
+        EXPECT_EQ (checker.feedUrl, juce::String (ZEVO_FEED_URL));
+        EXPECT_EQ (checker.defaultDownloadUrl, juce::String (ZEVO_DOWNLOAD_URL));
+        EXPECT_TRUE (checker.feedUrl.endsWith ("/plugins/versioni/zevo-comp-umbra.json"));
+        EXPECT_TRUE (checker.defaultDownloadUrl.endsWith ("/plugins/zevo-comp"));
+        EXPECT_TRUE (UpdateChecker::isSafeDownloadUrl (checker.feedUrl));
+        EXPECT_TRUE (UpdateChecker::isSafeDownloadUrl (checker.defaultDownloadUrl));
 
-    EXPECT_EQ (checker.getThreadName(), juce::String ("ZEVO DORO update check"));
-    EXPECT_FALSE (checker.isThreadRunning());
-}
+        EXPECT_EQ (checker.getThreadName(), juce::String ("ZEVO DORO update check"));
+        EXPECT_FALSE (checker.isThreadRunning());
+    }
 
-TEST_F (UpdateCheckerFeed, SendsOneGetWithTheRunningVersionAsUserAgent)
-{
-    for (const juce::String version : { "1.0.0", "2.5.1-dev" })
+    TEST_F (UpdateCheckerFeed, SendsOneGetWithTheRunningVersionAsUserAgent)
+    {
+        for (const juce::String version : { "1.0.0", "2.5.1-dev" })
+        {
+            const auto before = (int) server->lastRequest()["count"];
+
+            UpdateChecker checker (server->url ("/newer"), defaultDownload);
+            ASSERT_EQ (runCheck (checker, version)->count, 1);
+
+            const auto request = server->lastRequest();
+            EXPECT_EQ (request["method"].toString(), "GET");
+            EXPECT_EQ (request["path"].toString(), "/newer");
+            EXPECT_EQ ((int) request["count"], before + 1);
+
+            ASSERT_TRUE (request["userAgents"].isArray());
+            ASSERT_EQ (request["userAgents"].size(), 1);
+            EXPECT_EQ (request["userAgents"][0].toString(), "VODEZERO/" + version);
+        }
+    }
+
+    TEST_F (UpdateCheckerFeed, RefusedConnectionFailsPromptly)
+    {
+        // A port that was free a moment ago has nobody listening on it.
+        int freePort = 0;
+        {
+            juce::StreamingSocket probe;
+            ASSERT_TRUE (probe.createListener (0, "127.0.0.1"));
+            freePort = probe.getBoundPort();
+        }
+
+        UpdateChecker checker ("http://127.0.0.1:" + juce::String (freePort) + "/newer", defaultDownload);
+
+        const auto start = nowMs();
+        const auto deliveries = runCheck (checker);
+
+        updatetest::expectOneBareFailure (*deliveries, defaultDownload);
+        EXPECT_LT (nowMs() - start, 3000.0);
+    }
+
+    TEST_F (UpdateCheckerFeed, SecondStartWhileCheckingIsIgnored)
     {
         const auto before = (int) server->lastRequest()["count"];
 
-        UpdateChecker checker (server->url ("/newer"), defaultDownload);
-        ASSERT_EQ (runCheck (checker, version)->count, 1);
+        UpdateChecker checker (server->url ("/slow"), defaultDownload);
+        auto first = std::make_shared<Deliveries>();
+        auto second = std::make_shared<Deliveries>();
+
+        checker.startCheck ("1.0.0", Deliveries::recordInto (first));
+        ASSERT_TRUE (checker.isThreadRunning());
+        checker.startCheck ("9.9.9", Deliveries::recordInto (second));
+
+        updatetest::pumpMessagesUntil ([&] { return first->count > 0; }, 10000);
+        ASSERT_TRUE (checker.waitForThreadToExit (2000));
+        updatetest::drainMessages();
+
+        EXPECT_EQ (first->count, 1);
+        EXPECT_EQ (second->count, 0);
+        EXPECT_TRUE (first->last.updateAvailable) << "the first check's version (1.0.0) was used";
 
         const auto request = server->lastRequest();
-        EXPECT_EQ (request["method"].toString(), "GET");
-        EXPECT_EQ (request["path"].toString(), "/newer");
         EXPECT_EQ ((int) request["count"], before + 1);
-
-        ASSERT_TRUE (request["userAgents"].isArray());
-        ASSERT_EQ (request["userAgents"].size(), 1);
-        EXPECT_EQ (request["userAgents"][0].toString(), "VODEZERO/" + version);
+        EXPECT_EQ (request["userAgents"][0].toString(), "VODEZERO/1.0.0");
     }
-}
 
-TEST_F (UpdateCheckerFeed, RefusedConnectionFailsPromptly)
-{
-    // A port that was free a moment ago has nobody listening on it.
-    int freePort = 0;
+    TEST_F (UpdateCheckerFeed, StartsAgainOnceACheckHasEnded)
     {
-        juce::StreamingSocket probe;
-        ASSERT_TRUE (probe.createListener (0, "127.0.0.1"));
-        freePort = probe.getBoundPort();
+        UpdateChecker checker (server->url ("/newer"), defaultDownload);
+
+        const auto first = runCheck (checker, "1.0.0");
+        ASSERT_EQ (first->count, 1);
+        EXPECT_TRUE (first->last.updateAvailable);
+
+        // The new version and callback replace the old ones.
+        const auto second = runCheck (checker, "1.2.0");
+        ASSERT_EQ (second->count, 1);
+        EXPECT_FALSE (second->last.updateAvailable);
+        EXPECT_FALSE (second->last.failed);
+        EXPECT_EQ (first->count, 1);
+        EXPECT_EQ (server->lastRequest()["userAgents"][0].toString(), "VODEZERO/1.2.0");
     }
 
-    UpdateChecker checker ("http://127.0.0.1:" + juce::String (freePort) + "/newer", defaultDownload);
+    TEST_F (UpdateCheckerFeed, EmptyCallbackIsAllowed)
+    {
+        UpdateChecker checker (server->url ("/newer"), defaultDownload);
+        checker.startCheck ("1.0.0", nullptr);
 
-    const auto start = nowMs();
-    const auto deliveries = runCheck (checker);
+        ASSERT_TRUE (checker.waitForThreadToExit (10000));
+        updatetest::drainMessages();
+    }
 
-    updatetest::expectOneBareFailure (*deliveries, defaultDownload);
-    EXPECT_LT (nowMs() - start, 3000.0);
-}
+    //==============================================================================
+    TEST_F (UpdateCheckerFeed, SilentServerFailsAfterTheTimeout)
+    {
+        UpdateChecker checker (server->url ("/hang"), defaultDownload);
 
-TEST_F (UpdateCheckerFeed, SecondStartWhileCheckingIsIgnored)
-{
-    const auto before = (int) server->lastRequest()["count"];
+        const auto start = nowMs();
+        const auto deliveries = runCheck (checker, "1.0.0", 15000);
+        const auto elapsed = nowMs() - start;
 
-    UpdateChecker checker (server->url ("/slow"), defaultDownload);
-    auto first = std::make_shared<Deliveries>();
-    auto second = std::make_shared<Deliveries>();
+        ASSERT_EQ (deliveries->count, 1);
+        EXPECT_TRUE (deliveries->last.failed);
+        EXPECT_FALSE (deliveries->last.updateAvailable);
+        // The request gives up after about four silent seconds, not forever.
+        EXPECT_GT (elapsed, 3000.0);
+        EXPECT_LT (elapsed, 5500.0);
+    }
 
-    checker.startCheck ("1.0.0", Deliveries::recordInto (first));
-    ASSERT_TRUE (checker.isThreadRunning());
-    checker.startCheck ("9.9.9", Deliveries::recordInto (second));
+    //==============================================================================
+    // Closing the editor destroys its checker on the message thread: whatever the
+    // network is doing, that must return at once, with the thread ended by itself
+    // (never killed) and nothing delivered afterwards.
+    struct ShutdownCase
+    {
+        const char* what;
+        const char* path;
+        int waitBeforeCloseMs;
+    };
 
-    updatetest::pumpMessagesUntil ([&] { return first->count > 0; }, 10000);
-    ASSERT_TRUE (checker.waitForThreadToExit (2000));
-    updatetest::drainMessages();
-
-    EXPECT_EQ (first->count, 1);
-    EXPECT_EQ (second->count, 0);
-    EXPECT_TRUE (first->last.updateAvailable) << "the first check's version (1.0.0) was used";
-
-    const auto request = server->lastRequest();
-    EXPECT_EQ ((int) request["count"], before + 1);
-    EXPECT_EQ (request["userAgents"][0].toString(), "VODEZERO/1.0.0");
-}
-
-TEST_F (UpdateCheckerFeed, StartsAgainOnceACheckHasEnded)
-{
-    UpdateChecker checker (server->url ("/newer"), defaultDownload);
-
-    const auto first = runCheck (checker, "1.0.0");
-    ASSERT_EQ (first->count, 1);
-    EXPECT_TRUE (first->last.updateAvailable);
-
-    // The new version and callback replace the old ones.
-    const auto second = runCheck (checker, "1.2.0");
-    ASSERT_EQ (second->count, 1);
-    EXPECT_FALSE (second->last.updateAvailable);
-    EXPECT_FALSE (second->last.failed);
-    EXPECT_EQ (first->count, 1);
-    EXPECT_EQ (server->lastRequest()["userAgents"][0].toString(), "VODEZERO/1.2.0");
-}
-
-TEST_F (UpdateCheckerFeed, EmptyCallbackIsAllowed)
-{
-    UpdateChecker checker (server->url ("/newer"), defaultDownload);
-    checker.startCheck ("1.0.0", nullptr);
-
-    ASSERT_TRUE (checker.waitForThreadToExit (10000));
-    updatetest::drainMessages();
-}
-
-//==============================================================================
-TEST_F (UpdateCheckerFeed, SilentServerFailsAfterTheTimeout)
-{
-    UpdateChecker checker (server->url ("/hang"), defaultDownload);
-
-    const auto start = nowMs();
-    const auto deliveries = runCheck (checker, "1.0.0", 15000);
-    const auto elapsed = nowMs() - start;
-
-    ASSERT_EQ (deliveries->count, 1);
-    EXPECT_TRUE (deliveries->last.failed);
-    EXPECT_FALSE (deliveries->last.updateAvailable);
-    // The request gives up after about four silent seconds, not forever.
-    EXPECT_GT (elapsed, 3000.0);
-    EXPECT_LT (elapsed, 5500.0);
-}
-
-//==============================================================================
-// Closing the editor destroys its checker on the message thread: whatever the
-// network is doing, that must return at once, with the thread ended by itself
-// (never killed) and nothing delivered afterwards.
-struct ShutdownCase
-{
-    const char* what;
-    const char* path;
-    int waitBeforeCloseMs;
-};
-
-const ShutdownCase shutdownCases[] = {
+    const ShutdownCase shutdownCases[] = {
+        // clang-format off
     { "SlowRedirectChain", "/slow-redirect/0", 4500 },  // on its second hop
     { "AcceptsAndNeverAnswers", "/hang", 1500 },
     { "HeadersTrickleIn", "/header-trickle", 1500 },
     { "BodyTricklesIn", "/trickle", 1500 },
     { "AnswerOnItsWay", "/slow", 100 },
-};
+        // clang-format on
+    };
 
-void PrintTo (const ShutdownCase& c, std::ostream* os) { *os << c.what << " (" << c.path << ")"; }
+    void PrintTo (const ShutdownCase& c, std::ostream* os) { *os << c.what << " (" << c.path << ")"; }
 
-class UpdateCheckerShutdown : public UpdateCheckerFeed,
-                              public ::testing::WithParamInterface<ShutdownCase>
-{
-};
-
-TEST_P (UpdateCheckerShutdown, ReturnsAtOnceAndDeliversNothing)
-{
-    const auto& c = GetParam();
-    const auto threadsBefore = countThreads();
-    auto deliveries = std::make_shared<Deliveries>();
-
-    auto checker = std::make_unique<UpdateChecker> (server->url (c.path), defaultDownload);
-    checker->startCheck ("1.0.0", Deliveries::recordInto (deliveries));
-    juce::Thread::sleep (c.waitBeforeCloseMs);
-    ASSERT_TRUE (checker->isThreadRunning()) << "the check ended before the close";
-
-    const auto start = nowMs();
-    checker.reset();
-    const auto elapsed = nowMs() - start;
-
-    // Generous for a loaded machine, and far below the network's own
-    // timeouts (4 s per connection) and the destructor's 5.5 s last resort.
-    EXPECT_LT (elapsed, 2000.0);
-
-    if (threadsBefore >= 0)
+    class UpdateCheckerShutdown : public UpdateCheckerFeed,
+                                  public ::testing::WithParamInterface<ShutdownCase>
     {
-        EXPECT_TRUE (threadCountReturnsTo (threadsBefore)) << countThreads() << " threads, " << threadsBefore << " before";
+    };
+
+    TEST_P (UpdateCheckerShutdown, ReturnsAtOnceAndDeliversNothing)
+    {
+        const auto& c = GetParam();
+        const auto threadsBefore = countThreads();
+        auto deliveries = std::make_shared<Deliveries>();
+
+        auto checker = std::make_unique<UpdateChecker> (server->url (c.path), defaultDownload);
+        checker->startCheck ("1.0.0", Deliveries::recordInto (deliveries));
+        juce::Thread::sleep (c.waitBeforeCloseMs);
+        ASSERT_TRUE (checker->isThreadRunning()) << "the check ended before the close";
+
+        const auto start = nowMs();
+        checker.reset();
+        const auto elapsed = nowMs() - start;
+
+        // Generous for a loaded machine, and far below the network's own
+        // timeouts (4 s per connection) and the destructor's 5.5 s last resort.
+        EXPECT_LT (elapsed, 2000.0);
+
+        if (threadsBefore >= 0)
+        {
+            EXPECT_TRUE (threadCountReturnsTo (threadsBefore)) << countThreads() << " threads, " << threadsBefore << " before";
+        }
+
+        updatetest::pumpMessagesUntil ([] { return false; }, 200);
+        updatetest::drainMessages();
+        EXPECT_EQ (deliveries->count, 0);
     }
 
-    updatetest::pumpMessagesUntil ([] { return false; }, 200);
-    updatetest::drainMessages();
-    EXPECT_EQ (deliveries->count, 0);
-}
+    INSTANTIATE_TEST_SUITE_P (, UpdateCheckerShutdown, ::testing::ValuesIn (shutdownCases),
+                              [] (const ::testing::TestParamInfo<ShutdownCase>& paramInfo) { return std::string (paramInfo.param.what); });
 
-INSTANTIATE_TEST_SUITE_P (, UpdateCheckerShutdown, ::testing::ValuesIn (shutdownCases),
-                          [] (const ::testing::TestParamInfo<ShutdownCase>& paramInfo) { return std::string (paramInfo.param.what); });
-
-TEST (UpdateCheckerIdle, IsDestroyedAtOnce)
-{
-    const auto start = nowMs();
+    TEST (UpdateCheckerIdle, IsDestroyedAtOnce)
     {
-        UpdateChecker checker ("http://127.0.0.1:1/never", defaultDownload);
+        const auto start = nowMs();
+        {
+            UpdateChecker checker ("http://127.0.0.1:1/never", defaultDownload);
+        }
+        EXPECT_LT (nowMs() - start, 100.0);
     }
-    EXPECT_LT (nowMs() - start, 100.0);
-}
 
-} // namespace
+}  // namespace

@@ -19,140 +19,140 @@ using updatetest::runCheck;
 
 namespace
 {
-constexpr const char* defaultDownload = "https://default.example.com/plugins/zevo-comp";
-constexpr const char* innerFeedVariable = "ZEVO_TEST_TRUSTED_FEED_URL";
+    constexpr const char* defaultDownload = "https://default.example.com/plugins/zevo-comp";
+    constexpr const char* innerFeedVariable = "ZEVO_TEST_TRUSTED_FEED_URL";
 
-// A self-signed certificate for 127.0.0.1, made with the openssl command.
-struct TestCertificate
-{
-    TestCertificate()
+    // A self-signed certificate for 127.0.0.1, made with the openssl command.
+    struct TestCertificate
     {
-        juce::ChildProcess openssl;
-        const juce::StringArray command { "openssl", "req", "-x509", "-newkey", "ec",
-                                          "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                                          "-days", "1", "-subj", "/CN=127.0.0.1",
-                                          "-addext", "subjectAltName=IP:127.0.0.1",
-                                          "-keyout", key.getFullPathName(),
-                                          "-out", cert.getFullPathName() };
-
-        if (openssl.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        TestCertificate()
         {
-            output = openssl.readAllProcessOutput();
-            openssl.waitForProcessToFinish (10000);
+            juce::ChildProcess openssl;
+            const juce::StringArray command { "openssl", "req", "-x509", "-newkey", "ec",
+                                              "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                                              "-days", "1", "-subj", "/CN=127.0.0.1",
+                                              "-addext", "subjectAltName=IP:127.0.0.1",
+                                              "-keyout", key.getFullPathName(),
+                                              "-out", cert.getFullPathName() };
+
+            if (openssl.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            {
+                output = openssl.readAllProcessOutput();
+                openssl.waitForProcessToFinish (10000);
+            }
+        }
+
+        bool exists() const { return cert.getSize() > 0 && key.getSize() > 0; }
+
+        juce::TemporaryFile certFile { ".pem" }, keyFile { ".pem" };
+        juce::File cert { certFile.getFile() }, key { keyFile.getFile() };
+        juce::String output;
+    };
+
+    TEST (UpdateCheckerHttps, UntrustedCertificateFails)
+    {
+        TestCertificate certificate;
+
+        if (! certificate.exists())
+            GTEST_SKIP() << "openssl could not make a certificate: " << certificate.output;
+
+        FeedServer server ({ "--cert", certificate.cert.getFullPathName(), "--key", certificate.key.getFullPathName() });
+        ASSERT_TRUE (server.isRunning());
+
+        UpdateChecker checker (server.url ("/newer"), defaultDownload);
+        const auto deliveries = runCheck (checker);
+
+        updatetest::expectOneBareFailure (*deliveries, defaultDownload);
+    }
+
+    TEST (UpdateCheckerHttps, TrustedCertificateIsAccepted)
+    {
+#if ! JUCE_LINUX
+        GTEST_SKIP() << "needs a Linux mount namespace";
+#else
+        TestCertificate certificate;
+
+        if (! certificate.exists())
+            GTEST_SKIP() << "openssl could not make a certificate: " << certificate.output;
+
+        // Where libcurl looks for its CA bundle on the common distributions.
+        juce::StringArray bundles;
+
+        for (auto path : { "/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt",
+                           "/etc/ssl/ca-bundle.pem", "/etc/ssl/cert.pem" })
+            if (juce::File (path).existsAsFile())
+                bundles.add (path);
+
+        if (bundles.isEmpty())
+            GTEST_SKIP() << "no CA bundle found";
+
+        FeedServer server ({ "--cert", certificate.cert.getFullPathName(), "--key", certificate.key.getFullPathName() });
+        ASSERT_TRUE (server.isRunning());
+
+        // sh -c script "$0"=certificate "$1"=feed url "$2"=this program, then the bundles.
+        const juce::String script =
+            "cert=$0; url=$1; self=$2; shift 2; "
+            "for bundle in \"$@\"; do mount --bind \"$cert\" \"$bundle\" || exit 97; done; "
+            + juce::String (innerFeedVariable) + "=\"$url\" exec \"$self\" --gtest_filter=UpdateCheckerHttpsInner.*";
+
+        juce::StringArray command { "unshare", "--mount", "sh", "-c", script,
+                                    certificate.cert.getFullPathName(), server.url (""),
+                                    juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName() };
+        command.addArray (bundles);
+
+        juce::ChildProcess inner;
+
+        if (! inner.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            GTEST_SKIP() << "could not run unshare";
+
+        const auto output = inner.readAllProcessOutput();
+        inner.waitForProcessToFinish (30000);
+        const auto exitCode = inner.getExitCode();
+
+        if (! output.contains ("[ RUN      ] UpdateCheckerHttpsInner."))
+            GTEST_SKIP() << "no private mount namespace here (exit " << (int) exitCode << "): " << output.trim();
+
+        EXPECT_EQ (exitCode, 0u) << output;
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 2 tests")) << output;
+#endif
+    }
+
+    // Runs only inside TrustedCertificateIsAccepted, where the test certificate
+    // is the trusted one.
+    TEST (UpdateCheckerHttpsInner, FetchesTheFeed)
+    {
+        const auto* feedUrl = std::getenv (innerFeedVariable);
+
+        if (feedUrl == nullptr)
+            GTEST_SKIP() << "run by UpdateCheckerHttps.TrustedCertificateIsAccepted";
+
+        // Directly, and through a redirect that stays on https.
+        for (const auto* path : { "/newer", "/moved-absolute" })
+        {
+            UpdateChecker checker (juce::String (feedUrl) + path, defaultDownload);
+            const auto deliveries = runCheck (checker);
+
+            ASSERT_EQ (deliveries->count, 1) << path;
+            EXPECT_FALSE (deliveries->last.failed) << path;
+            EXPECT_TRUE (deliveries->last.updateAvailable);
+            EXPECT_EQ (deliveries->last.latestVersion, "1.2.0");
+            EXPECT_EQ (deliveries->last.notes, "Nuovo rilevatore.");
+            EXPECT_EQ (deliveries->last.downloadUrl, "https://downloads.example.com/zevo/1.2.0");
         }
     }
 
-    bool exists() const { return cert.getSize() > 0 && key.getSize() > 0; }
-
-    juce::TemporaryFile certFile { ".pem" }, keyFile { ".pem" };
-    juce::File cert { certFile.getFile() }, key { keyFile.getFile() };
-    juce::String output;
-};
-
-TEST (UpdateCheckerHttps, UntrustedCertificateFails)
-{
-    TestCertificate certificate;
-
-    if (! certificate.exists())
-        GTEST_SKIP() << "openssl could not make a certificate: " << certificate.output;
-
-    FeedServer server ({ "--cert", certificate.cert.getFullPathName(), "--key", certificate.key.getFullPathName() });
-    ASSERT_TRUE (server.isRunning());
-
-    UpdateChecker checker (server.url ("/newer"), defaultDownload);
-    const auto deliveries = runCheck (checker);
-
-    updatetest::expectOneBareFailure (*deliveries, defaultDownload);
-}
-
-TEST (UpdateCheckerHttps, TrustedCertificateIsAccepted)
-{
-   #if ! JUCE_LINUX
-    GTEST_SKIP() << "needs a Linux mount namespace";
-   #else
-    TestCertificate certificate;
-
-    if (! certificate.exists())
-        GTEST_SKIP() << "openssl could not make a certificate: " << certificate.output;
-
-    // Where libcurl looks for its CA bundle on the common distributions.
-    juce::StringArray bundles;
-
-    for (auto path : { "/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt",
-                       "/etc/ssl/ca-bundle.pem", "/etc/ssl/cert.pem" })
-        if (juce::File (path).existsAsFile())
-            bundles.add (path);
-
-    if (bundles.isEmpty())
-        GTEST_SKIP() << "no CA bundle found";
-
-    FeedServer server ({ "--cert", certificate.cert.getFullPathName(), "--key", certificate.key.getFullPathName() });
-    ASSERT_TRUE (server.isRunning());
-
-    // sh -c script "$0"=certificate "$1"=feed url "$2"=this program, then the bundles.
-    const juce::String script =
-        "cert=$0; url=$1; self=$2; shift 2; "
-        "for bundle in \"$@\"; do mount --bind \"$cert\" \"$bundle\" || exit 97; done; "
-        + juce::String (innerFeedVariable) + "=\"$url\" exec \"$self\" --gtest_filter=UpdateCheckerHttpsInner.*";
-
-    juce::StringArray command { "unshare", "--mount", "sh", "-c", script,
-                                certificate.cert.getFullPathName(), server.url (""),
-                                juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName() };
-    command.addArray (bundles);
-
-    juce::ChildProcess inner;
-
-    if (! inner.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        GTEST_SKIP() << "could not run unshare";
-
-    const auto output = inner.readAllProcessOutput();
-    inner.waitForProcessToFinish (30000);
-    const auto exitCode = inner.getExitCode();
-
-    if (! output.contains ("[ RUN      ] UpdateCheckerHttpsInner."))
-        GTEST_SKIP() << "no private mount namespace here (exit " << (int) exitCode << "): " << output.trim();
-
-    EXPECT_EQ (exitCode, 0u) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 2 tests")) << output;
-   #endif
-}
-
-// Runs only inside TrustedCertificateIsAccepted, where the test certificate
-// is the trusted one.
-TEST (UpdateCheckerHttpsInner, FetchesTheFeed)
-{
-    const auto* feedUrl = std::getenv (innerFeedVariable);
-
-    if (feedUrl == nullptr)
-        GTEST_SKIP() << "run by UpdateCheckerHttps.TrustedCertificateIsAccepted";
-
-    // Directly, and through a redirect that stays on https.
-    for (const auto* path : { "/newer", "/moved-absolute" })
+    // A feed asked for over https never continues over plain http, where anyone
+    // on the way could answer in the site's name.
+    TEST (UpdateCheckerHttpsInner, RedirectToPlainHttpFails)
     {
-        UpdateChecker checker (juce::String (feedUrl) + path, defaultDownload);
+        const auto* feedUrl = std::getenv (innerFeedVariable);
+
+        if (feedUrl == nullptr)
+            GTEST_SKIP() << "run by UpdateCheckerHttps.TrustedCertificateIsAccepted";
+
+        UpdateChecker checker (juce::String (feedUrl) + "/to-http", defaultDownload);
         const auto deliveries = runCheck (checker);
 
-        ASSERT_EQ (deliveries->count, 1) << path;
-        EXPECT_FALSE (deliveries->last.failed) << path;
-        EXPECT_TRUE (deliveries->last.updateAvailable);
-        EXPECT_EQ (deliveries->last.latestVersion, "1.2.0");
-        EXPECT_EQ (deliveries->last.notes, "Nuovo rilevatore.");
-        EXPECT_EQ (deliveries->last.downloadUrl, "https://downloads.example.com/zevo/1.2.0");
+        updatetest::expectOneBareFailure (*deliveries, defaultDownload);
     }
-}
-
-// A feed asked for over https never continues over plain http, where anyone
-// on the way could answer in the site's name.
-TEST (UpdateCheckerHttpsInner, RedirectToPlainHttpFails)
-{
-    const auto* feedUrl = std::getenv (innerFeedVariable);
-
-    if (feedUrl == nullptr)
-        GTEST_SKIP() << "run by UpdateCheckerHttps.TrustedCertificateIsAccepted";
-
-    UpdateChecker checker (juce::String (feedUrl) + "/to-http", defaultDownload);
-    const auto deliveries = runCheck (checker);
-
-    updatetest::expectOneBareFailure (*deliveries, defaultDownload);
-}
-} // namespace
+}  // namespace

@@ -19,128 +19,127 @@
 // that function is made of.
 namespace juce::detail
 {
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
 namespace updatetest
 {
-inline double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+    inline double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
-// Dispatches pending messages until done() holds or the time is up.
-inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = nowMs() + timeoutMs;
-
-    while (! done())
+    // Dispatches pending messages until done() holds or the time is up.
+    inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
     {
-        if (nowMs() >= end)
-            return false;
+        const auto end = nowMs() + timeoutMs;
 
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-    }
-
-    return true;
-}
-
-// Handles everything already posted (for example by a thread that has ended).
-inline void drainMessages()
-{
-    for (int spins = 0; spins < 1000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++spins)
-    {
-    }
-}
-
-// What the checker's callback saw, filled in on the message thread.
-struct Deliveries
-{
-    int count = 0;
-    bool allOnMessageThread = true;
-    UpdateChecker::Result last;
-
-    static std::function<void (UpdateChecker::Result)> recordInto (std::shared_ptr<Deliveries> deliveries)
-    {
-        return [deliveries] (UpdateChecker::Result result)
+        while (! done())
         {
-            ++deliveries->count;
-            deliveries->allOnMessageThread = deliveries->allOnMessageThread
-                                          && juce::MessageManager::existsAndIsCurrentThread();
-            deliveries->last = std::move (result);
-        };
-    }
-};
+            if (nowMs() >= end)
+                return false;
 
-// feed_server.py as a child process on 127.0.0.1; killed with this object.
-class FeedServer
-{
-public:
-    explicit FeedServer (juce::StringArray extraArguments = {})
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (2);
+        }
+
+        return true;
+    }
+
+    // Handles everything already posted (for example by a thread that has ended).
+    inline void drainMessages()
     {
-        juce::StringArray command { "python3", scriptFile().getFullPathName() };
-        command.addArray (extraArguments);
-
-        if (! process.start (command, juce::ChildProcess::wantStdOut))
-            return;
-
-        // The first line of output is the port the server chose.
-        juce::String line;
-        char c = 0;
-
-        while (line.length() < 8 && process.readProcessOutput (&c, 1) == 1 && c != '\n')
-            line += juce::String::charToString ((juce::juce_wchar) (unsigned char) c);
-
-        port = line.trim().getIntValue();
-        scheme = extraArguments.contains ("--cert") ? "https" : "http";
+        for (int spins = 0; spins < 1000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++spins)
+        {
+        }
     }
 
-    ~FeedServer() { process.kill(); }
-
-    bool isRunning() const { return port > 0; }
-    int getPort() const { return port; }
-
-    juce::String url (const juce::String& path) const
+    // What the checker's callback saw, filled in on the message thread.
+    struct Deliveries
     {
-        return scheme + "://127.0.0.1:" + juce::String (port) + path;
-    }
+        int count = 0;
+        bool allOnMessageThread = true;
+        UpdateChecker::Result last;
 
-    // The most recent feed request as the server received it (plain HTTP
-    // servers only): {"method", "path", "userAgents", "count"}.
-    juce::var lastRequest() const
+        static std::function<void (UpdateChecker::Result)> recordInto (std::shared_ptr<Deliveries> deliveries)
+        {
+            return [deliveries] (UpdateChecker::Result result) {
+                ++deliveries->count;
+                deliveries->allOnMessageThread = deliveries->allOnMessageThread
+                                                 && juce::MessageManager::existsAndIsCurrentThread();
+                deliveries->last = std::move (result);
+            };
+        }
+    };
+
+    // feed_server.py as a child process on 127.0.0.1; killed with this object.
+    class FeedServer
     {
-        auto stream = juce::URL (url ("/last-request"))
-                          .createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                  .withConnectionTimeoutMs (2000));
+    public:
+        explicit FeedServer (juce::StringArray extraArguments = {})
+        {
+            juce::StringArray command { "python3", scriptFile().getFullPathName() };
+            command.addArray (extraArguments);
 
-        return stream != nullptr ? juce::JSON::parse (stream->readEntireStreamAsString()) : juce::var();
+            if (! process.start (command, juce::ChildProcess::wantStdOut))
+                return;
+
+            // The first line of output is the port the server chose.
+            juce::String line;
+            char c = 0;
+
+            while (line.length() < 8 && process.readProcessOutput (&c, 1) == 1 && c != '\n')
+                line += juce::String::charToString ((juce::juce_wchar) (unsigned char) c);
+
+            port = line.trim().getIntValue();
+            scheme = extraArguments.contains ("--cert") ? "https" : "http";
+        }
+
+        ~FeedServer() { process.kill(); }
+
+        bool isRunning() const { return port > 0; }
+        int getPort() const { return port; }
+
+        juce::String url (const juce::String& path) const
+        {
+            return scheme + "://127.0.0.1:" + juce::String (port) + path;
+        }
+
+        // The most recent feed request as the server received it (plain HTTP
+        // servers only): {"method", "path", "userAgents", "count"}.
+        juce::var lastRequest() const
+        {
+            auto stream = juce::URL (url ("/last-request"))
+                              .createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                      .withConnectionTimeoutMs (2000));
+
+            return stream != nullptr ? juce::JSON::parse (stream->readEntireStreamAsString()) : juce::var();
+        }
+
+        static juce::File scriptFile() { return juce::File (ZEVO_FEED_SERVER); }
+
+    private:
+        juce::ChildProcess process;
+        juce::String scheme { "http" };
+        int port = 0;
+    };
+
+    // Runs one check to the end: waits for its delivery, for its thread to end
+    // and for anything else it may have posted.
+    inline std::shared_ptr<Deliveries> runCheck (UpdateChecker& checker, const juce::String& currentVersion = "1.0.0",
+                                                 int timeoutMs = 10000)
+    {
+        auto deliveries = std::make_shared<Deliveries>();
+        checker.startCheck (currentVersion, Deliveries::recordInto (deliveries));
+        pumpMessagesUntil ([&] { return deliveries->count > 0; }, timeoutMs);
+        checker.waitForThreadToExit (2000);
+        drainMessages();
+        return deliveries;
     }
-
-    static juce::File scriptFile() { return juce::File (ZEVO_FEED_SERVER); }
-
-private:
-    juce::ChildProcess process;
-    juce::String scheme { "http" };
-    int port = 0;
-};
-
-// Runs one check to the end: waits for its delivery, for its thread to end
-// and for anything else it may have posted.
-inline std::shared_ptr<Deliveries> runCheck (UpdateChecker& checker, const juce::String& currentVersion = "1.0.0",
-                                             int timeoutMs = 10000)
-{
-    auto deliveries = std::make_shared<Deliveries>();
-    checker.startCheck (currentVersion, Deliveries::recordInto (deliveries));
-    pumpMessagesUntil ([&] { return deliveries->count > 0; }, timeoutMs);
-    checker.waitForThreadToExit (2000);
-    drainMessages();
-    return deliveries;
-}
-// A failed check carries nothing but the failure and the default page.
-inline void expectOneBareFailure (const Deliveries& deliveries, const juce::String& defaultDownloadUrl)
-{
-    ASSERT_EQ (deliveries.count, 1);
-    EXPECT_TRUE (deliveries.last.failed);
-    EXPECT_FALSE (deliveries.last.updateAvailable);
-    EXPECT_TRUE (deliveries.last.latestVersion.isEmpty());
-    EXPECT_EQ (deliveries.last.downloadUrl, defaultDownloadUrl);
-}
-} // namespace updatetest
+    // A failed check carries nothing but the failure and the default page.
+    inline void expectOneBareFailure (const Deliveries& deliveries, const juce::String& defaultDownloadUrl)
+    {
+        ASSERT_EQ (deliveries.count, 1);
+        EXPECT_TRUE (deliveries.last.failed);
+        EXPECT_FALSE (deliveries.last.updateAvailable);
+        EXPECT_TRUE (deliveries.last.latestVersion.isEmpty());
+        EXPECT_EQ (deliveries.last.downloadUrl, defaultDownloadUrl);
+    }
+}  // namespace updatetest

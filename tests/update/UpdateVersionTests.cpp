@@ -8,20 +8,23 @@
 
 namespace
 {
-struct VersionCase
-{
-    const char* latest;
-    const char* current;
-    bool newer;
-};
+    struct VersionCase
+    {
+        const char* latest;
+        const char* current;
+        bool newer;
+    };
 
-const VersionCase versionCases[] = {
-    // Missing parts count 0.
+    const VersionCase versionCases[] = {
+        // Missing parts count 0.
+        // clang-format off
     { "1.0", "1.0.0", false },
     { "1.0.0", "1.0", false },
     { "1", "1.0.0", false },
     { "1.0.0.1", "1.0.0", true },
-    // Parts are numbers, not text.
+        // clang-format on
+        // Parts are numbers, not text.
+        // clang-format off
     { "1.0.10", "1.0.9", true },
     { "1.0.9", "1.0.10", false },
     { "1.10.0", "1.9.99", true },
@@ -30,14 +33,18 @@ const VersionCase versionCases[] = {
     { "1.0.01", "1.0.1", false },
     { "1.2.0", "1.0.0", true },
     { "1.0.0", "1.0.0", false },
-    // Leading letter v or V and blanks around the text are ignored.
+        // clang-format on
+        // Leading letter v or V and blanks around the text are ignored.
+        // clang-format off
     { "v1.2.0", "1.0.0", true },
     { "V1.2.0", "1.0.0", true },
     { "vV1.0.0", "1.0.0", false },
     { " 1.2.0", "1.0.0", true },
     { "  v1.0.0\t", "1.0.0", false },
     { "v1.0.0", "v1.0.1", false },
-    // Each part is read like atoi: trailing text is dropped, no digits is 0.
+        // clang-format on
+        // Each part is read like atoi: trailing text is dropped, no digits is 0.
+        // clang-format off
     { "1.0.0-beta", "1.0.0", false },
     { "1.0.1-beta", "1.0.0", true },
     { "1.0.0rc2", "1.0.0", false },
@@ -45,7 +52,9 @@ const VersionCase versionCases[] = {
     { "1.-1", "1.0", false },
     { "1.+2", "1.1", true },
     { "1. 2", "1.1", true },
-    // Empty parts count 0; two dots in a row make an empty part.
+        // clang-format on
+        // Empty parts count 0; two dots in a row make an empty part.
+        // clang-format off
     { "1..1", "1.0.1", false },
     { "1..1", "1.0.0", true },
     { "1.0..1", "1.0.0", true },
@@ -55,53 +64,57 @@ const VersionCase versionCases[] = {
     { "1.0.0", "", true },
     { "", "", false },
     { "...", "0", false },
-    // Nonsense counts 0 and cannot announce an update.
+        // clang-format on
+        // Nonsense counts 0 and cannot announce an update.
+        // clang-format off
     { "latest", "1.0.0", false },
     { "1.0.0", "latest", true },
-    // Huge parts do not wrap around.
-    { "99999999999999999999.0", "1.0", true },
-};
+        // clang-format on
+        // Huge parts do not wrap around.
+        { "99999999999999999999.0", "1.0", true },
+    };
 
-// How a case reads in the test's name and in failures.
-void PrintTo (const VersionCase& c, std::ostream* os)
-{
-    *os << ::testing::PrintToString (std::string (c.latest)) << " vs " << ::testing::PrintToString (std::string (c.current))
-        << (c.newer ? " newer" : " not newer");
-}
+    // How a case reads in the test's name and in failures.
+    void PrintTo (const VersionCase& c, std::ostream* os)
+    {
+        *os << ::testing::PrintToString (std::string (c.latest)) << " vs " << ::testing::PrintToString (std::string (c.current))
+            << (c.newer ? " newer" : " not newer");
+    }
 
-class UpdateVersionComparison : public ::testing::TestWithParam<VersionCase>
-{
-};
+    class UpdateVersionComparison : public ::testing::TestWithParam<VersionCase>
+    {
+    };
 
-TEST_P (UpdateVersionComparison, ComparesPartByPartAsNumbers)
-{
-    const auto& c = GetParam();
-    EXPECT_EQ (UpdateChecker::isNewerVersion (c.latest, c.current), c.newer)
-        << "latest \"" << c.latest << "\" against current \"" << c.current << "\"";
-}
+    TEST_P (UpdateVersionComparison, ComparesPartByPartAsNumbers)
+    {
+        const auto& c = GetParam();
+        EXPECT_EQ (UpdateChecker::isNewerVersion (c.latest, c.current), c.newer)
+            << "latest \"" << c.latest << "\" against current \"" << c.current << "\"";
+    }
 
-INSTANTIATE_TEST_SUITE_P (, UpdateVersionComparison, ::testing::ValuesIn (versionCases));
+    INSTANTIATE_TEST_SUITE_P (, UpdateVersionComparison, ::testing::ValuesIn (versionCases));
 
-TEST (UpdateVersionComparisonOrder, NeverNewerBothWays)
-{
-    // For any pair at most one side is newer, and equal texts never are.
-    for (const auto& a : versionCases)
-        for (const auto& b : versionCases)
-        {
-            EXPECT_FALSE (UpdateChecker::isNewerVersion (a.latest, b.latest)
-                          && UpdateChecker::isNewerVersion (b.latest, a.latest))
-                << a.latest << " / " << b.latest;
-            EXPECT_FALSE (UpdateChecker::isNewerVersion (a.latest, a.latest)) << a.latest;
-        }
-}
+    TEST (UpdateVersionComparisonOrder, NeverNewerBothWays)
+    {
+        // For any pair at most one side is newer, and equal texts never are.
+        for (const auto& a : versionCases)
+            for (const auto& b : versionCases)
+            {
+                EXPECT_FALSE (UpdateChecker::isNewerVersion (a.latest, b.latest)
+                              && UpdateChecker::isNewerVersion (b.latest, a.latest))
+                    << a.latest << " / " << b.latest;
+                EXPECT_FALSE (UpdateChecker::isNewerVersion (a.latest, a.latest)) << a.latest;
+            }
+    }
 
-struct UrlCase
-{
-    const char* url;
-    bool accepted;
-};
+    struct UrlCase
+    {
+        const char* url;
+        bool accepted;
+    };
 
-const UrlCase urlCases[] = {
+    const UrlCase urlCases[] = {
+        // clang-format off
     { "https://downloads.example.com/zevo/1.2.0", true },
     { "https://example.com", true },
     { "https://example.com/", true },
@@ -112,8 +125,10 @@ const UrlCase urlCases[] = {
     { "https://127.0.0.1/p", true },
     { "https://[::1]:443/p", true },
     { "https://example.com?x=1", true },
+        // clang-format on
 
-    // Other schemes.
+        // Other schemes.
+        // clang-format off
     { "http://example.com/", false },
     { "javascript:alert(1)", false },
     { "JavaScript:alert(document.cookie)", false },
@@ -125,8 +140,10 @@ const UrlCase urlCases[] = {
     { "ms-settings:", false },
     { "httpsx://example.com/", false },
     { "https-evil://example.com/", false },
+        // clang-format on
 
-    // Not absolute, or no host.
+        // Not absolute, or no host.
+        // clang-format off
     { "/plugins/zevo-comp", false },
     { "example.com/download", false },
     { "//example.com/download", false },
@@ -139,8 +156,10 @@ const UrlCase urlCases[] = {
     { "https://#x", false },
     { "C:\\Windows\\System32\\calc.exe", false },
     { "calc.exe", false },
+        // clang-format on
 
-    // Blanks, control characters and other disguises.
+        // Blanks, control characters and other disguises.
+        // clang-format off
     { " https://example.com/", false },
     { "https://example.com/ ", false },
     { "\thttps://example.com/", false },
@@ -166,33 +185,34 @@ const UrlCase urlCases[] = {
     { "https://example.com/<script>", false },
     { "https://examp\xc3\xa9.com/", false },
     { "", false },
-};
+        // clang-format on
+    };
 
-void PrintTo (const UrlCase& c, std::ostream* os)
-{
-    *os << ::testing::PrintToString (std::string (c.url)) << (c.accepted ? " accepted" : " refused");
-}
+    void PrintTo (const UrlCase& c, std::ostream* os)
+    {
+        *os << ::testing::PrintToString (std::string (c.url)) << (c.accepted ? " accepted" : " refused");
+    }
 
-class UpdateDownloadUrlSafety : public ::testing::TestWithParam<UrlCase>
-{
-};
+    class UpdateDownloadUrlSafety : public ::testing::TestWithParam<UrlCase>
+    {
+    };
 
-TEST_P (UpdateDownloadUrlSafety, OnlyCleanAbsoluteHttpsAddresses)
-{
-    const auto& c = GetParam();
-    EXPECT_EQ (UpdateChecker::isSafeDownloadUrl (juce::String::fromUTF8 (c.url)), c.accepted)
-        << "\"" << c.url << "\"";
-}
+    TEST_P (UpdateDownloadUrlSafety, OnlyCleanAbsoluteHttpsAddresses)
+    {
+        const auto& c = GetParam();
+        EXPECT_EQ (UpdateChecker::isSafeDownloadUrl (juce::String::fromUTF8 (c.url)), c.accepted)
+            << "\"" << c.url << "\"";
+    }
 
-INSTANTIATE_TEST_SUITE_P (, UpdateDownloadUrlSafety, ::testing::ValuesIn (urlCases));
+    INSTANTIATE_TEST_SUITE_P (, UpdateDownloadUrlSafety, ::testing::ValuesIn (urlCases));
 
-TEST (UpdateDownloadUrlSafetyLimits, RejectsUnicodeSeparatorsAndOverlongAddresses)
-{
-    const auto withSeparator = juce::String ("https://example.com/") + juce::String::charToString (0x2028);
-    EXPECT_FALSE (UpdateChecker::isSafeDownloadUrl (withSeparator));
+    TEST (UpdateDownloadUrlSafetyLimits, RejectsUnicodeSeparatorsAndOverlongAddresses)
+    {
+        const auto withSeparator = juce::String ("https://example.com/") + juce::String::charToString (0x2028);
+        EXPECT_FALSE (UpdateChecker::isSafeDownloadUrl (withSeparator));
 
-    const juce::String base ("https://example.com/");
-    EXPECT_TRUE (UpdateChecker::isSafeDownloadUrl (base + juce::String::repeatedString ("a", 2048 - base.length())));
-    EXPECT_FALSE (UpdateChecker::isSafeDownloadUrl (base + juce::String::repeatedString ("a", 2049 - base.length())));
-}
-} // namespace
+        const juce::String base ("https://example.com/");
+        EXPECT_TRUE (UpdateChecker::isSafeDownloadUrl (base + juce::String::repeatedString ("a", 2048 - base.length())));
+        EXPECT_FALSE (UpdateChecker::isSafeDownloadUrl (base + juce::String::repeatedString ("a", 2049 - base.length())));
+    }
+}  // namespace

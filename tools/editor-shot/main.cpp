@@ -61,13 +61,13 @@ namespace
     {
         auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getNonexistentChildFile ("zevo-editor-shot", {}, false);
-       #if JUCE_LINUX
+#if JUCE_LINUX
         folder.createDirectory();
         ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
         juce::PropertiesFile settings (UserSettings::settingsFile(), UserSettings::options());
         settings.setValue (UserSettings::autoCheckUpdatesKey, false);
         settings.saveIfNeeded();
-       #endif
+#endif
         return folder;
     }
 }

@@ -6,15 +6,15 @@
 #include <string>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
- #include <fcntl.h>
- #include <unistd.h>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace hosting
 {
     namespace
     {
-       #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
         // JUCE's LV2 hosting loads every plug-in in the user's LV2 folder
         // (~/.lv2) when it starts, before the bundle it is then asked for, and
         // lilv keeps the first copy of a plug-in URI it meets. A copy installed
@@ -44,10 +44,9 @@ namespace hosting
             ScopedEmptyHome& operator= (const ScopedEmptyHome&) = delete;
 
         private:
-            juce::TemporaryFile emptyFolder;   // never created: no folder, no plug-ins
+            juce::TemporaryFile emptyFolder;  // never created: no folder, no plug-ins
             std::optional<std::string> previous;
         };
-
 
         // JUCE first tries a bundle's path as a plug-in URI, and lilv prints
         // an error for it on stderr before the path is found as a bundle. The
@@ -83,23 +82,23 @@ namespace hosting
         private:
             int saved;
         };
-       #endif
+#endif
 
         void findTypes (juce::AudioPluginFormat& format, const juce::File& bundle, juce::OwnedArray<juce::PluginDescription>& found)
         {
-           #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
             std::optional<ScopedQuietStderr> quiet;
             if (kindOf (bundle) == BundleKind::lv2)
                 quiet.emplace();
-           #endif
+#endif
             format.findAllTypesForFile (found, bundle.getFullPathName());
         }
 
         std::unique_ptr<juce::AudioPluginFormat> makeLv2Format()
         {
-           #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
             const ScopedEmptyHome withoutUserPlugins;
-           #endif
+#endif
             return std::make_unique<juce::LV2PluginFormat>();
         }
     }
@@ -117,9 +116,12 @@ namespace hosting
     {
         switch (kind)
         {
-            case BundleKind::vst3: return "VST3";
-            case BundleKind::lv2: return "LV2";
-            case BundleKind::unknown: break;
+            case BundleKind::vst3:
+                return "VST3";
+            case BundleKind::lv2:
+                return "LV2";
+            case BundleKind::unknown:
+                break;
         }
         return {};
     }
@@ -128,9 +130,12 @@ namespace hosting
     {
         switch (kind)
         {
-            case BundleKind::vst3: return std::make_unique<juce::VST3PluginFormat>();
-            case BundleKind::lv2: return makeLv2Format();
-            case BundleKind::unknown: break;
+            case BundleKind::vst3:
+                return std::make_unique<juce::VST3PluginFormat>();
+            case BundleKind::lv2:
+                return makeLv2Format();
+            case BundleKind::unknown:
+                break;
         }
         return {};
     }

@@ -9,7 +9,7 @@ namespace render
         bool takesValue (const juce::String& name)
         {
             return name == "--out" || name == "--out-dir" || name == "--set" || name == "--block" || name == "--plugin"
-                || name == "--preset" || name == "--save-preset";
+                   || name == "--preset" || name == "--save-preset";
         }
 
         int parseBlockSize (const juce::String& text)
@@ -28,7 +28,7 @@ namespace render
             const auto value = text.substring (equals + 1).trim();
             if (equals < 0 || id.isEmpty() || value.isEmpty())
                 throw UserError (juce::String (juce::CharPointer_UTF8 ("--set takes ID=TEXT, for example --set ratio=ALL or "
-                                                                      "--set \"attack=300 \xc2\xb5s\"; got '"))
+                                                                       "--set \"attack=300 \xc2\xb5s\"; got '"))
                                  + text + "'");
             return { id, value };
         }
@@ -88,19 +88,32 @@ namespace render
                 throw UserError (name + " takes no value (see --help)");
             }
 
-            if (name == "--out")               options.output = workingDirectory.getChildFile (value);
-            else if (name == "--out-dir")      options.outputFolder = workingDirectory.getChildFile (value);
-            else if (name == "--set")          options.settings.push_back (parseSetting (value));
-            else if (name == "--block")        options.blockSize = parseBlockSize (value);
-            else if (name == "--plugin")       options.bundle = workingDirectory.getChildFile (value);
-            else if (name == "--preset")       options.preset = presetPath (name, value, workingDirectory);
-            else if (name == "--save-preset")  options.savePreset = presetPath (name, value, workingDirectory);
-            else if (name == "--float")        options.floatOutput = true;
-            else if (name == "--overwrite")    options.overwrite = true;
-            else if (name == "--no-picture")   options.picture = false;
-            else if (name == "--list")         options.listParameters = true;
-            else if (name == "--json")         options.json = true;
-            else throw UserError ("unknown option '" + name + "' (see --help)");
+            if (name == "--out")
+                options.output = workingDirectory.getChildFile (value);
+            else if (name == "--out-dir")
+                options.outputFolder = workingDirectory.getChildFile (value);
+            else if (name == "--set")
+                options.settings.push_back (parseSetting (value));
+            else if (name == "--block")
+                options.blockSize = parseBlockSize (value);
+            else if (name == "--plugin")
+                options.bundle = workingDirectory.getChildFile (value);
+            else if (name == "--preset")
+                options.preset = presetPath (name, value, workingDirectory);
+            else if (name == "--save-preset")
+                options.savePreset = presetPath (name, value, workingDirectory);
+            else if (name == "--float")
+                options.floatOutput = true;
+            else if (name == "--overwrite")
+                options.overwrite = true;
+            else if (name == "--no-picture")
+                options.picture = false;
+            else if (name == "--list")
+                options.listParameters = true;
+            else if (name == "--json")
+                options.json = true;
+            else
+                throw UserError ("unknown option '" + name + "' (see --help)");
         }
 
         checkCombinations (options);
@@ -110,7 +123,7 @@ namespace render
     juce::String usageText()
     {
         return juce::String (juce::CharPointer_UTF8 (
-R"(Usage: zevo-render [INPUT...] [options]
+            R"(Usage: zevo-render [INPUT...] [options]
 
 Renders audio through the ZEVO DORO UMBRA plug-in (its VST3 module or LV2
 bundle), hosted as a DAW hosts it, and draws a PNG of input, output and level

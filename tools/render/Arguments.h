@@ -10,13 +10,13 @@ namespace render
 {
     struct Options
     {
-        juce::Array<juce::File> inputs;    // none: render the built-in programme
-        juce::File output;                 // --out: the one output's WAV
-        juce::File outputFolder;           // --out-dir: where every output goes
-        juce::File bundle;                 // the VST3 or LV2 bundle to host
-        juce::File preset;                 // --preset: a .vstpreset to start from
-        juce::File savePreset;             // --save-preset: where the settings used go
-        std::vector<std::pair<juce::String, juce::String>> settings;   // ID, value text, in the order given
+        juce::Array<juce::File> inputs;                               // none: render the built-in programme
+        juce::File output;                                            // --out: the one output's WAV
+        juce::File outputFolder;                                      // --out-dir: where every output goes
+        juce::File bundle;                                            // the VST3 or LV2 bundle to host
+        juce::File preset;                                            // --preset: a .vstpreset to start from
+        juce::File savePreset;                                        // --save-preset: where the settings used go
+        std::vector<std::pair<juce::String, juce::String>> settings;  // ID, value text, in the order given
         int blockSize = 512;
         bool floatOutput = false;
         bool overwrite = false;

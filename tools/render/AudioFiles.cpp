@@ -5,7 +5,7 @@
 #include <cstring>
 
 #if ! JUCE_WINDOWS
- #include <unistd.h>
+#include <unistd.h>
 #endif
 
 namespace render
@@ -21,19 +21,18 @@ namespace render
 
         extern "C" void removePendingFilesAndStop (int signalNumber)
         {
-           #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
             for (auto& path : pendingPaths)
                 if (path[0] != 0)
                     ::unlink (path);
-           #endif
+#endif
             std::signal (signalNumber, SIG_DFL);
             std::raise (signalNumber);
         }
 
         int registerPending (const juce::File& file)
         {
-            static const bool installed = []
-            {
+            static const bool installed = [] {
                 std::signal (SIGINT, removePendingFilesAndStop);
                 std::signal (SIGTERM, removePendingFilesAndStop);
                 return true;
@@ -128,11 +127,11 @@ namespace render
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate,
-                                                                               (unsigned int) audio.getNumChannels(),
-                                                                               asFloat ? 32 : 24, {}, 0));
+                                                                              (unsigned int) audio.getNumChannels(),
+                                                                              asFloat ? 32 : 24, {}, 0));
         if (writer == nullptr)
             throw std::runtime_error ("the WAV writer refused this sample rate or channel count");
-        stream.release();   // the writer owns it now
+        stream.release();  // the writer owns it now
 
         if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
             throw std::runtime_error (("writing " + file.getFullPathName() + " failed (disk full?)").toStdString());

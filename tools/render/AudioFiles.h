@@ -40,7 +40,7 @@ namespace render
     private:
         juce::File target;
         juce::TemporaryFile temp;
-        int signalSlot = -1;   // its place in the list an interrupt cleans up
+        int signalSlot = -1;  // its place in the list an interrupt cleans up
     };
 
     // 24-bit integer or 32-bit float WAV. Throws std::runtime_error on failure.

@@ -7,7 +7,7 @@ namespace render
     namespace
     {
         constexpr double sampleRate = 48000.0;
-        constexpr double beatSeconds = 0.5;           // 120 beats per minute
+        constexpr double beatSeconds = 0.5;  // 120 beats per minute
         constexpr int beatsPerBar = 4;
         constexpr int bars = 4;
         constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -48,7 +48,7 @@ namespace render
         }
 
         // A minor-key four-bar loop: roots for the bass, chords for the pad.
-        constexpr int bassRoots[bars] = { 33, 29, 24, 31 };             // A1 F1 C1 G1
+        constexpr int bassRoots[bars] = { 33, 29, 24, 31 };  // A1 F1 C1 G1
         constexpr int chords[bars][4] = { { 57, 60, 64, 69 }, { 53, 57, 60, 65 }, { 55, 60, 64, 67 }, { 55, 59, 62, 67 } };
     }
 
@@ -85,17 +85,15 @@ namespace render
                 {
                     // Snare: a noise burst over a short 190 Hz tone. The noise
                     // comes from the seeded generator, drawn as the voice plays.
-                    canvas.add (t, 0.3, 0.55f * level * humanise(), 0.1f, [&random] (double s)
-                    {
+                    canvas.add (t, 0.3, 0.55f * level * humanise(), 0.1f, [&random] (double s) {
                         return (random.nextFloat() * 2.0f - 1.0f) * std::exp (-s / 0.07)
-                             + 0.6 * std::sin (twoPi * 190.0 * s) * std::exp (-s / 0.05);
+                               + 0.6 * std::sin (twoPi * 190.0 * s) * std::exp (-s / 0.05);
                     });
                 }
                 for (int half = 0; half < 2; ++half)
                 {
                     float previous = 0.0f;
-                    canvas.add (t + half * beatSeconds * 0.5, 0.08, 0.22f * level * humanise(), -0.4f, [&random, previous] (double s) mutable
-                    {
+                    canvas.add (t + half * beatSeconds * 0.5, 0.08, 0.22f * level * humanise(), -0.4f, [&random, previous] (double s) mutable {
                         // First difference of white noise: a cheap high-pass for a hat.
                         const auto white = random.nextFloat() * 2.0f - 1.0f;
                         const auto hat = white - previous;
@@ -111,8 +109,7 @@ namespace render
             for (int beat = 0; beat < beatsPerBar; ++beat)
             {
                 const auto hz = bassHz * (beat == 3 ? 1.5 : 1.0);
-                canvas.add (barStart + beat * beatSeconds, beatSeconds * 0.95, 0.35f * level, 0.0f, [hz] (double s)
-                {
+                canvas.add (barStart + beat * beatSeconds, beatSeconds * 0.95, 0.35f * level, 0.0f, [hz] (double s) {
                     double saw = 0.0;
                     for (int k = 1; k <= 6; ++k)
                         saw += std::sin (twoPi * hz * k * s) / k;
@@ -128,11 +125,10 @@ namespace render
                 const auto hz = noteToHz (chords[bar][n]);
                 const auto detune = 1.0 + 0.002 * (random.nextFloat() - 0.5f);
                 canvas.add (barStart, barSeconds, 0.09f * (loud ? level : 2.5f * level), n % 2 == 0 ? -0.6f : 0.6f,
-                            [hz, detune, barSeconds] (double s)
-                {
-                    const auto swell = (1.0 - std::exp (-s / 0.25)) * std::min (1.0, (barSeconds - s) / 0.05);
-                    return swell * (std::sin (twoPi * hz * detune * s) + 0.3 * std::sin (twoPi * 2.0 * hz * s));
-                });
+                            [hz, detune, barSeconds] (double s) {
+                                const auto swell = (1.0 - std::exp (-s / 0.25)) * std::min (1.0, (barSeconds - s) / 0.05);
+                                return swell * (std::sin (twoPi * hz * detune * s) + 0.3 * std::sin (twoPi * 2.0 * hz * s));
+                            });
             }
         }
 

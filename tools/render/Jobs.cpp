@@ -74,7 +74,7 @@ namespace render
     {
         juce::Array<juce::File> inputs (options.inputs);
         if (inputs.isEmpty())
-            inputs.add (juce::File());   // the built-in programme
+            inputs.add (juce::File());  // the built-in programme
 
         std::vector<Job> jobs;
         for (const auto& input : inputs)
@@ -96,7 +96,7 @@ namespace render
     {
         auto folder = options.outputFolder;
         if (folder == juce::File() && options.output == juce::File() && jobs.size() == 1 && jobs[0].input == juce::File())
-            folder = jobs[0].wav.getParentDirectory();   // out/ for the built-in programme
+            folder = jobs[0].wav.getParentDirectory();  // out/ for the built-in programme
 
         if (folder == juce::File() || folder.isDirectory())
             return {};

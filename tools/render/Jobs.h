@@ -11,12 +11,12 @@ namespace render
 {
     struct Job
     {
-        juce::File input;      // none: the built-in programme
+        juce::File input;  // none: the built-in programme
         juce::File wav;
         juce::File png;        // none when the picture is skipped
         double seconds = 0.0;  // the input's length, for the progress bar (0 when unreadable)
 
-        juce::String inputName() const;   // the path, or "built-in programme"
+        juce::String inputName() const;  // the path, or "built-in programme"
     };
 
     // Throws UserError when a destination is not a .wav, would replace an

@@ -11,8 +11,8 @@ namespace render
 
     struct Level
     {
-        float peakDb = silenceDb;   // largest sample magnitude on any channel, dBFS
-        float rmsDb = silenceDb;    // RMS over all channels and samples, dBFS
+        float peakDb = silenceDb;  // largest sample magnitude on any channel, dBFS
+        float rmsDb = silenceDb;   // RMS over all channels and samples, dBFS
     };
 
     Level measureLevel (const juce::AudioBuffer<float>& audio);
@@ -25,12 +25,12 @@ namespace render
     {
         static constexpr double windowSeconds = 0.05;
         static constexpr double hopSeconds = 0.01;
-        static constexpr float signalFloorDb = -60.0f;   // quieter input counts as silence
+        static constexpr float signalFloorDb = -60.0f;  // quieter input counts as silence
 
         std::vector<float> inputDb, outputDb;
-        std::vector<float> differenceDb;   // NaN where the input is below the floor
-        bool any = false;                  // some frame had signal
-        float largestDb = 0.0f;            // the difference furthest from 0 dB
+        std::vector<float> differenceDb;  // NaN where the input is below the floor
+        bool any = false;                 // some frame had signal
+        float largestDb = 0.0f;           // the difference furthest from 0 dB
         double largestAtSeconds = 0.0;
     };
 

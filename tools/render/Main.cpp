@@ -32,8 +32,8 @@ namespace render
         {
             juce::AudioBuffer<float> audio;
             double sampleRate = 0.0;
-            juce::String description;   // for the summary
-            juce::String name;          // for the picture's title
+            juce::String description;  // for the summary
+            juce::String name;         // for the picture's title
         };
 
         Source loadSource (const Job& job)
@@ -52,7 +52,7 @@ namespace render
         struct Outcome
         {
             bool ok = false;
-            bool userError = false;   // the user can fix it, and nothing was written
+            bool userError = false;  // the user can fix it, and nothing was written
             juce::String reason;
             SummaryFacts facts;
         };
@@ -62,9 +62,9 @@ namespace render
             PictureText text;
             text.title = instance.getName() + ": " + source.name;
             text.details = describeAudio (facts.channels, facts.sampleRate, facts.samples)
-                         + "     latency " + juce::String (facts.latencySamples) + " samples, compensated"
-                         + "     input peak " + juce::String (facts.input.peakDb, 1) + " dBFS, output peak "
-                         + juce::String (facts.output.peakDb, 1) + " dBFS";
+                           + "     latency " + juce::String (facts.latencySamples) + " samples, compensated"
+                           + "     input peak " + juce::String (facts.input.peakDb, 1) + " dBFS, output peak "
+                           + juce::String (facts.output.peakDb, 1) + " dBFS";
             text.settings = describeCurrentValues (instance, "     ");
             return text;
         }
@@ -163,8 +163,7 @@ namespace render
             double done = 0.0;
             for (const auto& job : jobs)
             {
-                outcomes.push_back (attempt (job, setup, options, [&] (double fraction)
-                {
+                outcomes.push_back (attempt (job, setup, options, [&] (double fraction) {
                     progress.update ((done + fraction * job.seconds) / total);
                 }));
                 done += job.seconds;
@@ -172,7 +171,8 @@ namespace render
                 const auto& outcome = outcomes.back();
                 progress.clear();
                 if (! outcome.ok)
-                    std::cerr << "zevo-render: " << outcome.reason << "\n" << std::flush;
+                    std::cerr << "zevo-render: " << outcome.reason << "\n"
+                              << std::flush;
                 else if (! options.json)
                     std::cout << formatSummary (outcome.facts).toStdString() << std::flush;
             }
@@ -207,7 +207,8 @@ namespace render
 
         void printJson (const juce::var& value)
         {
-            std::cout << juce::JSON::toString (value, false).toStdString() << "\n" << std::flush;
+            std::cout << juce::JSON::toString (value, false).toStdString() << "\n"
+                      << std::flush;
         }
 
         juce::var runReportAsJson (const PluginSetup& setup, const Options& options, const std::vector<Job>& jobs,
@@ -267,7 +268,7 @@ namespace render
             const auto checked = setup.instantiate (48000.0);
             const auto jobs = planJobs (options, workingDirectory);
             std::optional<PendingFile> preset;
-            juce::MemoryBlock presetData;   // the settings every render uses
+            juce::MemoryBlock presetData;  // the settings every render uses
             if (options.savePreset != juce::File())
             {
                 presetData = makePreset (*checked);
@@ -278,7 +279,7 @@ namespace render
             const auto outcomes = renderAll (jobs, setup, options);
             const auto written = anyWritten (outcomes);
             if (! written && madeFolder != juce::File())
-                madeFolder.deleteFile();   // empty: nothing landed in it
+                madeFolder.deleteFile();  // empty: nothing landed in it
 
             // The preset is written with the renders, and not at all when
             // nothing rendered.

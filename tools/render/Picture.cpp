@@ -47,8 +47,7 @@ namespace render
 
         void drawTimeAxis (juce::Graphics& g, juce::Rectangle<int> area, double durationSeconds, bool withTitle)
         {
-            const auto step = niceStep (durationSeconds, 14, { 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0,
-                                                               15.0, 30.0, 60.0, 120.0, 300.0, 600.0 });
+            const auto step = niceStep (durationSeconds, 14, { 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0 });
             g.setFont (font (13.0f));
             for (double t = 0.0; t <= durationSeconds + 1.0e-9; t += step)
             {
@@ -177,8 +176,7 @@ namespace render
             const auto step = (float) niceStep (highest - lowest + 6.0, 8, { 1.0, 2.0, 3.0, 6.0, 10.0, 12.0, 20.0, 30.0, 60.0 });
             const auto bottomDb = step * std::floor (juce::jmin (-3.0f, lowest - 1.0f) / step);
             const auto topDb = step * std::ceil (juce::jmax (3.0f, highest + 1.0f) / step);
-            const auto yFor = [&] (float db)
-            {
+            const auto yFor = [&] (float db) {
                 return (float) area.getBottom() - (db - bottomDb) / (topDb - bottomDb) * (float) area.getHeight();
             };
 
@@ -195,8 +193,7 @@ namespace render
             }
 
             const auto frames = difference.differenceDb.size();
-            const auto xFor = [&] (size_t frame)
-            {
+            const auto xFor = [&] (size_t frame) {
                 const auto t = (double) frame * LevelDifference::hopSeconds;
                 return (float) area.getX() + (float) (juce::jmin (1.0, t / durationSeconds)) * (float) area.getWidth();
             };
@@ -240,7 +237,7 @@ namespace render
                 g.setColour (Colours::text);
                 g.drawEllipse (x - 5.0f, y - 5.0f, 10.0f, 10.0f, 1.5f);
                 const auto label = "largest: " + juce::String (difference.largestDb, 1) + " dB at "
-                                 + juce::String (difference.largestAtSeconds, 2) + " s";
+                                   + juce::String (difference.largestAtSeconds, 2) + " s";
                 const auto labelOnLeft = x > (float) area.getCentreX();
                 const auto labelY = juce::jlimit ((float) area.getY() + 2.0f, (float) area.getBottom() - 18.0f, y + (y < zero ? -22.0f : 6.0f));
                 g.drawText (label, juce::Rectangle<float> (labelOnLeft ? x - 268.0f : x + 8.0f, labelY, 260.0f, 16.0f),
@@ -276,8 +273,7 @@ namespace render
         drawWaveform (g, waveformArea, input, Colours::input);
         drawWaveform (g, waveformArea, output, Colours::output.withAlpha (0.7f));
         drawFrame (g, waveformArea);
-        drawLegend (g, waveformArea, { { Colours::input, "input", false },
-                                       { Colours::output.withAlpha (0.7f), "output (latency compensated)", false } });
+        drawLegend (g, waveformArea, { { Colours::input, "input", false }, { Colours::output.withAlpha (0.7f), "output (latency compensated)", false } });
         drawVerticalTitle (g, "amplitude (full scale = 1)", waveformArea);
 
         drawPanel (g, differenceArea, "Level difference: output minus input, 50 ms RMS");

@@ -11,9 +11,9 @@ namespace render
 {
     struct PictureText
     {
-        juce::String title;      // e.g. "ZEVO DORO UMBRA: drums.wav"
-        juce::String details;    // rate, channels, length, latency
-        juce::String settings;   // the parameter values the render used
+        juce::String title;     // e.g. "ZEVO DORO UMBRA: drums.wav"
+        juce::String details;   // rate, channels, length, latency
+        juce::String settings;  // the parameter values the render used
     };
 
     juce::Image drawPicture (const juce::AudioBuffer<float>& input,

@@ -55,8 +55,7 @@ namespace render
     void applyPreset (juce::AudioPluginInstance& instance, const juce::MemoryBlock& preset, const juce::File& source)
     {
         bool applied = false;
-        withVst3Client (instance, [&] (const juce::ExtensionsVisitor::VST3Client& client)
-        {
+        withVst3Client (instance, [&] (const juce::ExtensionsVisitor::VST3Client& client) {
             applied = client.setPreset (preset);
         });
         if (! applied)
@@ -68,8 +67,7 @@ namespace render
     juce::MemoryBlock makePreset (juce::AudioPluginInstance& instance)
     {
         juce::MemoryBlock preset;
-        withVst3Client (instance, [&] (const juce::ExtensionsVisitor::VST3Client& client)
-        {
+        withVst3Client (instance, [&] (const juce::ExtensionsVisitor::VST3Client& client) {
             preset = client.getPreset();
         });
         if (preset.isEmpty())

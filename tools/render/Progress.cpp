@@ -4,20 +4,20 @@
 #include <iostream>
 
 #if JUCE_WINDOWS
- #include <io.h>
+#include <io.h>
 #else
- #include <unistd.h>
+#include <unistd.h>
 #endif
 
 namespace render
 {
     bool stderrIsTerminal()
     {
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         return _isatty (_fileno (stderr)) != 0;
-       #else
+#else
         return isatty (fileno (stderr)) != 0;
-       #endif
+#endif
     }
 
     void ProgressBar::update (double fraction)

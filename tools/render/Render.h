@@ -15,9 +15,9 @@ namespace render
 
     struct RenderResult
     {
-        juce::AudioBuffer<float> output;   // same length and channels as the input
+        juce::AudioBuffer<float> output;  // same length and channels as the input
         int latencySamples = 0;
-        double seconds = 0.0;              // wall-clock time of the processing alone
+        double seconds = 0.0;  // wall-clock time of the processing alone
     };
 
     using ProgressCallback = std::function<void (double fraction)>;

@@ -26,7 +26,7 @@ namespace render
     juce::String describeAudio (int channels, double sampleRate, int samples)
     {
         const auto layout = channels == 1 ? juce::String ("mono") : channels == 2 ? juce::String ("stereo")
-                                                                                 : juce::String (channels) + " channels";
+                                                                                  : juce::String (channels) + " channels";
         return layout + ", " + juce::String (sampleRate, 0) + " Hz, " + juce::String (samples / sampleRate, 2) + " s";
     }
 

@@ -13,21 +13,21 @@ namespace render
 {
     struct SummaryFacts
     {
-        juce::String inputName;       // input file path, or "built-in programme"
-        juce::String source;          // the same with its format, for people
+        juce::String inputName;  // input file path, or "built-in programme"
+        juce::String source;     // the same with its format, for people
         juce::File bundle;
         double sampleRate = 0.0;
         int channels = 0;
         int samples = 0;
         int blockSize = 0;
-        std::vector<std::pair<juce::String, juce::String>> settings;   // ID, value text
+        std::vector<std::pair<juce::String, juce::String>> settings;  // ID, value text
         Level input, output;
         LevelDifference difference;
         int latencySamples = 0;
         double renderSeconds = 0.0;
         juce::File wav;
         bool floatWav = false;
-        juce::File png;               // none when the picture was skipped
+        juce::File png;  // none when the picture was skipped
     };
 
     juce::String formatSummary (const SummaryFacts& facts);
