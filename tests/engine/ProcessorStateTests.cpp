@@ -254,11 +254,17 @@ TEST (ProcessorState, HostileValueTextsRestoreFiniteInRangeValues)
             EXPECT_LE (normalised, 1.0f);
 
             if (c.expect == Case::toDefault)
+            {
                 EXPECT_EQ (normalised, parameter->getDefaultValue());
+            }
             else if (c.expect == Case::toMaximum)
+            {
                 EXPECT_EQ (normalised, 1.0f);
+            }
             else if (c.expect == Case::toMinimum)
+            {
                 EXPECT_EQ (normalised, 0.0f);
+            }
 
             // And the next save writes a number again.
             juce::MemoryBlock saved;

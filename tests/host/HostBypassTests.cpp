@@ -65,7 +65,9 @@ TEST (HostBypass, LeavingPlaysNothingFromBeforeItAndFadesBothWays)
         const auto hi = juce::jmax (expected[(size_t) i], delayedInput (i)) + 1.0e-6f;
         ASSERT_TRUE (heard[(size_t) i] >= lo && heard[(size_t) i] <= hi) << "sample " << i;
         if (i >= bypassStart + fade)
+        {
             ASSERT_EQ (heard[(size_t) i], delayedInput (i)) << "sample " << i;
+        }
     }
 
     // Leaving bypass: nothing of the loud passage (the quiet input is a
@@ -78,7 +80,9 @@ TEST (HostBypass, LeavingPlaysNothingFromBeforeItAndFadesBothWays)
         const auto hi = juce::jmax (expected[(size_t) i], delayedInput (i)) + 1.0e-6f;
         ASSERT_TRUE (heard[(size_t) i] >= lo && heard[(size_t) i] <= hi) << "sample " << i;
         if (i >= bypassEnd + fade)
+        {
             ASSERT_EQ (heard[(size_t) i], expected[(size_t) i]) << "sample " << i;
+        }
     }
 
     bypassed->releaseResources();
