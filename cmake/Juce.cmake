@@ -33,6 +33,15 @@ foreach(_patch IN LISTS _zevo_juce_patches)
     endif()
 endforeach()
 
+# The framework's build helper, juceaide, is otherwise compiled at configure
+# time in every build tree. tools/fetch-deps.sh builds it once beside the JUCE
+# tree it comes from, and every tree (and every clone) uses that one
+# (tools/patches/juce/prebuilt-juceaide.patch). A JUCE checkout without it
+# builds its own, as before.
+if(EXISTS "${ZEVO_JUCE_DIR}/.juceaide/juceaide")
+    set(JUCE_PREBUILT_JUCEAIDE "${ZEVO_JUCE_DIR}/.juceaide/juceaide")
+endif()
+
 add_subdirectory("${ZEVO_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
 
 # Debian's JUCE has its bundled codecs stripped and links the system's

@@ -30,22 +30,11 @@ case "${1:-}" in
   *) echo "usage: $0 [--run]" >&2; exit 2 ;;
 esac
 
-# The plug-in (both formats) and zevo-render.
-packages=(
-  dpkg-dev cmake g++ ninja-build pkg-config
-  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
-  libxcomposite-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
-  libflac-dev libvorbis-dev libogg-dev libpng-dev zlib1g-dev libjpeg-dev patch
-)
-# The tests (a virtual display, a local HTTPS server, the lilv test host and
-# the files it writes), the benchmarks and the format check.
-if [ "$for_tests" -eq 1 ]; then
-  packages+=(
-    python3 xvfb xauth openssl libasound2-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    liblilv-dev lv2-dev libsndfile1-dev clang-format
-  )
-fi
+# The Debian packages, from the one list of them (tools/debian-packages.txt):
+# those the first command needs, and with the tests those of every use.
+uses='$2 == "build"'
+[ "$for_tests" -eq 1 ] && uses='1'
+mapfile -t packages < <(awk "!/^#/ && NF && ($uses) { print \$1 }" "$(dirname "$0")/debian-packages.txt")
 
 install_packages() {
   local missing=()
@@ -54,8 +43,17 @@ install_packages() {
   done
   if [ ${#missing[@]} -eq 0 ]; then log "build packages present"; return; fi
   log "installing: ${missing[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Install them as root (apt-get install ${missing[*]}), or install sudo, then run this again." >&2
+    exit 1
+  fi
+  if ! as_root apt-get update -qq ||
+     ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+    echo "Could not install the Debian packages: ${missing[*]}" >&2
+    echo "apt-get said why above; once they install (apt-get install ${missing[*]}), run this again." >&2
+    exit 1
+  fi
 }
 
 # The mirror the machine already uses for Debian's main archive.
@@ -167,10 +165,27 @@ apply_juce_patches() {
   done
 }
 
+# JUCE's build helper, compiled once here for every build tree and clone
+# instead of at each tree's configure (cmake/Juce.cmake picks it up). It lives
+# inside the JUCE tree it was built from, so a new JUCE brings a new one.
+build_juceaide() {
+  local juce="$DEPS_DIR/juce" dest="$DEPS_DIR/juce/.juceaide"
+  [ -x "$dest/juceaide" ] && return
+  local work="$DEPS_DIR/juceaide-build"
+  log "building JUCE's juceaide"
+  rm -rf "$work"
+  cmake -S "$juce" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJUCE_BUILD_HELPER_TOOLS=ON >/dev/null
+  cmake --build "$work" --target juceaide --parallel "$(nproc 2>/dev/null || echo 2)" >/dev/null
+  mkdir -p "$dest"
+  cp "$(find "$work" -type f -name juceaide -perm -u+x | head -n 1)" "$dest/juceaide"
+  rm -rf "$work"
+}
+
 install_packages
 mkdir -p "$DEPS_DIR"
 fetch_juce
 apply_juce_patches
+build_juceaide
 # The SDK's sources serve only Steinberg's validator, which the tests run.
 if [ "$for_tests" -eq 1 ]; then fetch_vst3sdk; fi
 log "dependencies ready in $DEPS_DIR"

@@ -4,9 +4,40 @@
 
 #if JUCE_LINUX
 #include <X11/Xlib.h>
+#include <cstdlib>
+#include <string>
 
 namespace
 {
+    // Under ctest, tests that open windows run side by side, each on a
+    // virtual display of its own: the keyboard focus is one per display, so
+    // two editors on one display would take it from each other. The test
+    // command starts the displays and lists them as CTest's "displays"
+    // resource; CTest hands each test one and says which in the environment
+    // ("id:NUMBER,slots:1"). Outside such a run DISPLAY is used as it is.
+    void useTheDisplayCTestAllocated()
+    {
+        for (int group = 0;; ++group)
+        {
+            const auto prefix = "CTEST_RESOURCE_GROUP_" + std::to_string (group);
+            const auto* type = std::getenv (prefix.c_str());
+            if (type == nullptr)
+                return;
+            if (std::string (type) != "displays")
+                continue;
+
+            const auto* allocation = std::getenv ((prefix + "_DISPLAYS").c_str());
+            const std::string text = allocation != nullptr ? allocation : "";
+            const auto start = text.find ("id:");
+            if (start == std::string::npos)
+                return;
+            const auto end = text.find (',', start);
+            const auto number = text.substr (start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
+            setenv ("DISPLAY", (":" + number).c_str(), 1);
+            return;
+        }
+    }
+
     // A desktop's window manager creates the window-manager atoms; a bare
     // virtual display has none, and the framework then sets properties on
     // atom 0, which kills the process. Creating them before the framework
@@ -16,6 +47,7 @@ namespace
     // would.
     Display* openConnection()
     {
+        useTheDisplayCTestAllocated();
         auto* display = XOpenDisplay (nullptr);
         if (display != nullptr)
         {
