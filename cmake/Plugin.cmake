@@ -49,7 +49,7 @@ file(GLOB ZEVO_PLUGIN_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/editor/*.cpp"
     "${CMAKE_SOURCE_DIR}/update/*.cpp")
 target_sources(ZevoDoroUmbra PRIVATE ${ZEVO_PLUGIN_SOURCES})
-zevo_precompile_headers(ZevoDoroUmbra <juce_audio_processors/juce_audio_processors.h> <juce_dsp/juce_dsp.h>)
+zevo_unity_build(ZevoDoroUmbra)
 target_include_directories(ZevoDoroUmbra PUBLIC "${CMAKE_SOURCE_DIR}")
 
 if(EXISTS "${CMAKE_SOURCE_DIR}/resources/ZEVO_LOGO_RED.png")

@@ -1,12 +1,5 @@
 #include "editor/VodeZeroAudioProcessorEditor.h"
-
-namespace
-{
-    juce::Font boldFont (float height)
-    {
-        return juce::Font (juce::FontOptions (height, juce::Font::bold));
-    }
-}
+#include "editor/VodeZeroLookAndFeel.h"
 
 // Everything of the window that is not a child: background, rails, header,
 // panels and footer. Nothing is cached; the meter and the buttons repaint

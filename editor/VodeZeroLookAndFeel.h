@@ -13,6 +13,12 @@ namespace UiColours
     inline const juce::Colour grey { 0xff6d7176 };
 }
 
+// The editor's lettering: the default typeface, bold, at a height in pixels.
+inline juce::Font boldFont (float height)
+{
+    return juce::Font (juce::FontOptions (height, juce::Font::bold));
+}
+
 // Every colour the editor's own painting needs, in one record, so the window,
 // the panels and the controls cannot drift apart.
 struct Palette

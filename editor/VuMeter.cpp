@@ -7,11 +7,6 @@
 namespace
 {
     const juce::Colour ink { 0xff1b1b1b };
-
-    juce::Font boldFont (float height)
-    {
-        return juce::Font (juce::FontOptions (height, juce::Font::bold));
-    }
 }
 
 float VuMeter::needleAngle (float valueDb)

@@ -26,8 +26,6 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="$zevo_root"
   export CCACHE_NOHASHDIR=true
   export CCACHE_COMPILERCHECK=content
-  # The precompiled framework headers (cmake/PrecompiledHeaders.cmake).
-  export CCACHE_SLOPPINESS=pch_defines,time_macros
   zevo_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 else
   zevo_launcher=()

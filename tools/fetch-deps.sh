@@ -174,7 +174,7 @@ build_juceaide() {
   local work="$DEPS_DIR/juceaide-build"
   log "building JUCE's juceaide"
   rm -rf "$work"
-  cmake -S "$juce" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJUCE_BUILD_HELPER_TOOLS=ON >/dev/null
+  cmake -S "$juce" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJUCE_BUILD_HELPER_TOOLS=ON >/dev/null
   cmake --build "$work" --target juceaide --parallel "$(nproc 2>/dev/null || echo 2)" >/dev/null
   mkdir -p "$dest"
   cp "$(find "$work" -type f -name juceaide -perm -u+x | head -n 1)" "$dest/juceaide"

@@ -6,6 +6,7 @@
 
 #include "engine/CompressorCore.h"
 #include "engine/FastMath.h"
+#include "support/Bits.h"
 
 #include <gtest/gtest.h>
 
@@ -84,19 +85,7 @@ namespace
         return v;
     }
 
-    std::uint64_t bitsOf (double x)
-    {
-        std::uint64_t u;
-        std::memcpy (&u, &x, sizeof u);
-        return u;
-    }
-
-    std::uint32_t bitsOf (float x)
-    {
-        std::uint32_t u;
-        std::memcpy (&u, &x, sizeof u);
-        return u;
-    }
+    using testbits::bitsOf;
 
     // Every double field of the core, for state comparisons.
     constexpr double CompressorCore::*doubleFields[] = {

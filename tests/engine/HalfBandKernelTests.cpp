@@ -4,6 +4,7 @@
 // (The signal path's oracle test compares the whole path with the
 // framework's, on the width the machine chooses.)
 #include "engine/HalfBandFilterRunner.h"
+#include "support/Bits.h"
 
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
@@ -14,12 +15,7 @@
 
 namespace
 {
-    std::uint32_t bitsOf (float x)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        return bits;
-    }
+    using testbits::bitsOf;
 
     void expectSameBits (const std::vector<float>& actual, const std::vector<float>& expected, const char* what)
     {

@@ -4,6 +4,7 @@
 // over every rate, both layouts, many block patterns, parameter changes in
 // mid-stream and a second prepare.
 #include "FrameworkSignalPath.h"
+#include "support/Bits.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,7 @@
 
 namespace
 {
-    std::uint32_t bitsOf (float x)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        return bits;
-    }
+    using testbits::bitsOf;
 
     void expectSameBits (const juce::AudioBuffer<float>& ours, const juce::AudioBuffer<float>& theirs)
     {

@@ -8,6 +8,7 @@
 
 #include <thread>
 
+using updatetest::defaultDownload;
 using updatetest::Deliveries;
 using updatetest::FeedServer;
 using updatetest::nowMs;
@@ -15,7 +16,6 @@ using updatetest::runCheck;
 
 namespace
 {
-    constexpr const char* defaultDownload = "https://default.example.com/plugins/zevo-comp";
     constexpr const char* feedDownload = "https://downloads.example.com/zevo/1.2.0";
 
     // The threads of this process, or -1 where they cannot be counted. (The

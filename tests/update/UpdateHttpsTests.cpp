@@ -14,12 +14,12 @@
 
 #include <cstdlib>
 
+using updatetest::defaultDownload;
 using updatetest::FeedServer;
 using updatetest::runCheck;
 
 namespace
 {
-    constexpr const char* defaultDownload = "https://default.example.com/plugins/zevo-comp";
     constexpr const char* innerFeedVariable = "ZEVO_TEST_TRUSTED_FEED_URL";
 
     // A self-signed certificate for 127.0.0.1, made with the openssl command.

@@ -24,6 +24,9 @@ namespace juce::detail
 
 namespace updatetest
 {
+    // The download page a checker falls back on when the feed names none.
+    inline constexpr const char* defaultDownload = "https://default.example.com/plugins/zevo-comp";
+
     inline double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
     // Dispatches pending messages until done() holds or the time is up.
