@@ -181,11 +181,32 @@ build_juceaide() {
   rm -rf "$work"
 }
 
+# Steinberg's validator, which the tests run, built once beside the SDK's
+# sources (cmake/Validator.cmake takes it from there).
+build_validator() {
+  local sdk="$DEPS_DIR/vst3sdk" dest="$DEPS_DIR/vst3sdk/.validator"
+  [ -x "$dest/validator" ] && return
+  local work="$DEPS_DIR/validator-build"
+  log "building Steinberg's VST3 validator"
+  rm -rf "$work"
+  cmake -S "$sdk" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DSMTG_ENABLE_VST3_PLUGIN_EXAMPLES=OFF -DSMTG_ENABLE_VST3_HOSTING_EXAMPLES=OFF \
+    -DSMTG_ENABLE_VSTGUI_SUPPORT=OFF -DSMTG_ADD_VSTGUI=OFF -DSMTG_RUN_VST_VALIDATOR=OFF \
+    -DSMTG_CREATE_PLUGIN_LINK=OFF >/dev/null
+  cmake --build "$work" --target validator --parallel "$(nproc 2>/dev/null || echo 2)" >/dev/null
+  mkdir -p "$dest"
+  cp "$work/bin/Release/validator" "$dest/validator"
+  rm -rf "$work"
+}
+
 install_packages
 mkdir -p "$DEPS_DIR"
 fetch_juce
 apply_juce_patches
 build_juceaide
 # The SDK's sources serve only Steinberg's validator, which the tests run.
-if [ "$for_tests" -eq 1 ]; then fetch_vst3sdk; fi
+if [ "$for_tests" -eq 1 ]; then
+  fetch_vst3sdk
+  build_validator
+fi
 log "dependencies ready in $DEPS_DIR"
