@@ -15,19 +15,11 @@
 # a target. A batch is small enough that changing one file recompiles only a
 # few seconds' worth; ZEVO_UNITY_BUILD=OFF builds file by file.
 #
-# The framework's own module sources are never batched: each is a unity file
-# of its own already, and some set options before including their header.
+# The framework's own module sources are never batched
+# (cmake/FrameworkSources.cmake).
 
-if(NOT ZEVO_JUCE_DIR)
-    message(FATAL_ERROR "include UnityBuild after Juce")
-endif()
 option(ZEVO_UNITY_BUILD "Compile our targets' files in batches" ON)
 set(ZEVO_UNITY_BATCH_SIZE 12 CACHE STRING "Files per batch in a unity build")
-
-file(GLOB_RECURSE _zevo_framework_sources
-    "${ZEVO_JUCE_DIR}/modules/*.cpp" "${ZEVO_JUCE_DIR}/modules/*.mm" "${ZEVO_JUCE_DIR}/modules/*.c")
-set_source_files_properties(${_zevo_framework_sources} DIRECTORY "${CMAKE_SOURCE_DIR}"
-    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 function(zevo_unity_build target)
     if(ZEVO_UNITY_BUILD)

@@ -1,0 +1,24 @@
+# How the framework's own module sources are compiled inside our targets (the
+# plug-in's shared code, the hosting library and the plug-in wrappers). Set
+# here once, as properties of the files, for every target that compiles them.
+#
+# - They are never batched into a unity build (cmake/UnityBuild.cmake): each
+#   is a unity file of its own already, and some set options before they
+#   include their module's header.
+# - In a sanitizer tree they compile without optimisation and with line
+#   tables only (-O0 -g1): a sanitizer's stack traces still name every file and
+#   line, and they compile in far less time (the framework's largest file,
+#   instrumented for AddressSanitizer, took 30 % of the CPU time of -O1 -g at
+#   -O0 -g, 65 % at -O1 -g1). Our own code keeps -O1 -g: it is what the
+#   sanitizers are there for, and where the tests spend their time.
+
+file(GLOB_RECURSE ZEVO_FRAMEWORK_SOURCES
+    "${ZEVO_JUCE_DIR}/modules/*.cpp" "${ZEVO_JUCE_DIR}/modules/*.mm" "${ZEVO_JUCE_DIR}/modules/*.c")
+
+set_source_files_properties(${ZEVO_FRAMEWORK_SOURCES} DIRECTORY "${CMAKE_SOURCE_DIR}"
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
+if(ZEVO_SANITIZE)
+    set_source_files_properties(${ZEVO_FRAMEWORK_SOURCES} DIRECTORY "${CMAKE_SOURCE_DIR}"
+        PROPERTIES COMPILE_OPTIONS "-O0;-g1")
+endif()
