@@ -90,11 +90,11 @@ VodeZeroAudioProcessorEditor::VodeZeroAudioProcessorEditor (VodeZeroAudioProcess
     addAndMakeVisible (outButton);
     grButton.setTooltip ("Il VU mostra quanto sta comprimendo: fermo sullo 0, scende a sinistra.");
     outButton.setTooltip ("Il VU mostra il livello in uscita (0 VU = -18 dBFS).");
-    grButton.onClick = [this] { setMeterMode (0); };
-    outButton.onClick = [this] { setMeterMode (1); };
+    grButton.onClick = [this] { setMeterMode (MeterMode::gainReduction); };
+    outButton.onClick = [this] { setMeterMode (MeterMode::output); };
 
     // The meter mode travels with the project, in the plug-in's state.
-    setMeterMode (audioProcessor.getMeterMode().value_or (0));
+    setMeterMode (audioProcessor.getMeterMode().value_or (MeterMode::gainReduction));
 
     // A logo that cannot be decoded stays null; paint writes the name instead.
     logo = loadLogo();

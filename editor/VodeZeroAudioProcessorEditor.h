@@ -65,7 +65,7 @@ private:
     void setupKnob (Knob&, const juce::String& caption, const juce::String& parameterId, bool large);
     void setupAccessibility();
     std::vector<juce::Component*> controlsInPanelOrder();
-    void setMeterMode (int mode);
+    void setMeterMode (MeterMode);
     void drawRail (juce::Graphics&, juce::Rectangle<int> rail);
 
     void startUpdateCheck();

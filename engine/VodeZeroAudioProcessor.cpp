@@ -63,16 +63,18 @@ void VodeZeroAudioProcessor::setCurrentProgram (int) {}
 const juce::String VodeZeroAudioProcessor::getProgramName (int) { return productName; }
 void VodeZeroAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void VodeZeroAudioProcessor::setMeterMode (int mode) noexcept
+void VodeZeroAudioProcessor::setMeterMode (MeterMode mode) noexcept
 {
-    // The sentinel is not a mode anyone can set.
-    meterMode.store (mode == noMeterMode ? noMeterMode + 1 : mode);
+    // The sentinel is not a mode anyone can set: a project that stored its
+    // integer gets the next one.
+    const auto stored = static_cast<int> (mode);
+    meterMode.store (stored == noMeterMode ? noMeterMode + 1 : stored);
 }
 
-std::optional<int> VodeZeroAudioProcessor::getMeterMode() const noexcept
+std::optional<MeterMode> VodeZeroAudioProcessor::getMeterMode() const noexcept
 {
-    const auto mode = meterMode.load();
-    return mode == noMeterMode ? std::nullopt : std::optional<int> (mode);
+    const auto stored = meterMode.load();
+    return stored == noMeterMode ? std::nullopt : std::optional<MeterMode> (static_cast<MeterMode> (stored));
 }
 
 void VodeZeroAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -83,7 +85,7 @@ void VodeZeroAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = valueTreeState.copyState();
 
     if (const auto mode = getMeterMode())
-        state.setProperty (meterModeProperty, *mode, nullptr);
+        state.setProperty (meterModeProperty, static_cast<int> (*mode), nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -101,7 +103,7 @@ void VodeZeroAudioProcessor::setStateInformation (const void* data, int sizeInBy
     auto tree = restorableTree (*xml);
 
     if (tree.hasProperty (meterModeProperty))
-        setMeterMode ((int) tree.getProperty (meterModeProperty));
+        setMeterMode (static_cast<MeterMode> ((int) tree.getProperty (meterModeProperty)));
     else
         meterMode.store (noMeterMode);
 

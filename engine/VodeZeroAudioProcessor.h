@@ -5,6 +5,7 @@
 #include "engine/DryPathMixer.h"
 #include "engine/HalfBandOversampler.h"
 #include "engine/LatencyDelay.h"
+#include "engine/MeterMode.h"
 #include "engine/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -60,13 +61,13 @@ public:
     std::atomic<float> gainReductionMeter { 0.0f };
     std::atomic<float> outputLevelMeter { 0.0f };
 
-    // The editor's meter mode (0 gain reduction, 1 output level), saved with
-    // the project as the state's root property "meterMode". It lives here
-    // rather than in the parameter tree because the editor sets it on the
-    // message thread while a host thread may be copying that tree to save
-    // it. Empty until an editor has set it or a restored state carried it.
-    void setMeterMode (int mode) noexcept;
-    std::optional<int> getMeterMode() const noexcept;
+    // The editor's meter mode, saved with the project as the state's root
+    // property "meterMode". It lives here rather than in the parameter tree
+    // because the editor sets it on the message thread while a host thread
+    // may be copying that tree to save it. Empty until an editor has set it
+    // or a restored state carried it.
+    void setMeterMode (MeterMode mode) noexcept;
+    std::optional<MeterMode> getMeterMode() const noexcept;
 
 private:
     // One parameter's atomic plain value, looked up once at construction so
@@ -112,6 +113,7 @@ private:
     // A restored tree made safe to hand to the parameters: see the .cpp.
     juce::ValueTree restorableTree (const juce::XmlElement&) const;
 
+    // The stored integer, or this for none: no mode anyone can set.
     static constexpr int noMeterMode = std::numeric_limits<int>::min();
     std::atomic<int> meterMode { noMeterMode };
 

@@ -117,9 +117,9 @@ TEST (VuMeterPainting, CaptionFollowsTheMode)
     VuMeter meter;
     meter.setSize (276, 150);
     const auto gainReduction = render (meter);
-    meter.mode = 1;
+    meter.mode = MeterMode::output;
     const auto output = render (meter);
-    meter.mode = 5;
+    meter.mode = static_cast<MeterMode> (5);
     const auto otherMode = render (meter);
 
     // Only the caption under "VU" differs between the modes.

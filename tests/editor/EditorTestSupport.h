@@ -3,6 +3,7 @@
 // What the editor tests share: access to the editor's private members, a
 // per-test settings folder, and helpers to click, pump and render.
 #include "editor/VodeZeroAudioProcessorEditor.h"
+#include "support/MeterModePrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ struct EditorTestAccess
     static void tick (Editor& e) { e.timerCallback(); }
     static bool timerRunning (Editor& e) { return e.isTimerRunning(); }
     static int timerInterval (Editor& e) { return e.getTimerInterval(); }
-    static void setMeterMode (Editor& e, int mode) { e.setMeterMode (mode); }
+    static void setMeterMode (Editor& e, MeterMode mode) { e.setMeterMode (mode); }
     static void applyUpdateResult (Editor& e, const UpdateChecker::Result& r) { e.applyUpdateResult (r); }
     static std::function<void (UpdateChecker::Result)> resultHandler (Editor& e) { return e.makeUpdateResultHandler(); }
     static void replaceBrowser (Editor& e, std::function<void (const juce::URL&)> f) { e.openInBrowser = std::move (f); }

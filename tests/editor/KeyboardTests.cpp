@@ -193,7 +193,7 @@ TEST_F (EditorFixture, SpaceAndEnterPressButtonsInOneGestureEach)
     Access::outButton (*editor).grabKeyboardFocus();
     screen.press (space);
     pump();
-    EXPECT_EQ (Access::vuMeter (*editor).mode, 1);
+    EXPECT_EQ (Access::vuMeter (*editor).mode, MeterMode::output);
 
     Access::autoCheckButton (*editor).grabKeyboardFocus();
     screen.press (enter);
