@@ -2,6 +2,7 @@
 
 #include "editor/PanelOrderTraverser.h"
 #include "engine/Parameters.h"
+#include "engine/ProductName.h"
 
 // What the editor gives people who do not use the mouse. A screen reader
 // hears every control by a name a person would say, with the parameter's own
@@ -11,7 +12,7 @@
 
 void VodeZeroAudioProcessorEditor::setupAccessibility()
 {
-    setTitle ("ZEVO DORO UMBRA");
+    setTitle (productName);
     // The window is the screen reader's parent of its controls, so the walk
     // below decides their order and which of the children it sees.
     setFocusContainerType (juce::Component::FocusContainerType::focusContainer);

@@ -1,4 +1,5 @@
 #include "editor/VodeZeroAudioProcessorEditor.h"
+#include "engine/ProductName.h"
 
 namespace
 {
@@ -113,7 +114,7 @@ void VodeZeroAudioProcessorEditor::paint (juce::Graphics& g)
 
     g.setColour (palette->textDim);
     g.setFont (boldFont (10.0f));
-    g.drawText (juce::String ("ZEVO DORO UMBRA") + "  v" + versionText,
+    g.drawText (juce::String (productName) + "  v" + versionText,
                 juce::Rectangle<float> ((float) (footerArea.getX() + 2), (float) footerArea.getY(),
                                         (float) (footerArea.getWidth() - 4), (float) footerArea.getHeight()),
                 juce::Justification::centredLeft, true);

@@ -1,11 +1,11 @@
 #include "engine/VodeZeroAudioProcessor.h"
 #include "editor/VodeZeroAudioProcessorEditor.h"
+#include "engine/ProductName.h"
 
 #include <cmath>
 
 namespace
 {
-    const juce::String productName { "ZEVO DORO UMBRA" };
     const juce::Identifier stateType { "VODEZERO" };
     const juce::Identifier meterModeProperty { "meterMode" };
     const juce::Identifier parameterNodeType { "PARAM" };
