@@ -10,22 +10,27 @@ using Access = EditorTestAccess;
 
 namespace
 {
-    // One host block of a loud stereo 220 Hz sine, well above the fixed
-    // threshold.
-    void processLoudBlock (VodeZeroAudioProcessor& processor, int blockSize)
+    // A loud stereo 220 Hz sine, well above the fixed threshold, fed to the
+    // processor one host block at a time; each test has its own, starting
+    // at phase 0.
+    struct LoudSine
     {
-        static double phase = 0.0;
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        for (int i = 0; i < blockSize; ++i)
+        void processBlock (VodeZeroAudioProcessor& processor, int blockSize)
         {
-            const auto sample = (float) (0.9 * std::sin (phase));
-            phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / 48000.0;
-            buffer.setSample (0, i, sample);
-            buffer.setSample (1, i, sample);
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto sample = (float) (0.9 * std::sin (phase));
+                phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / 48000.0;
+                buffer.setSample (0, i, sample);
+                buffer.setSample (1, i, sample);
+            }
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
         }
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
-    }
+
+        double phase = 0.0;
+    };
 
     // Counts the meter's repaints: the framework tells a component's cached
     // image about every repaint request.
@@ -226,10 +231,11 @@ TEST_F (EditorFixture, LoudAudioThroughTheProcessorDeflectsTheNeedle)
 
     auto editor = openEditor();
     auto& meter = Access::vuMeter (*editor);
+    LoudSine sine;
 
     for (int tick = 0; tick < 10; ++tick)
     {
-        processLoudBlock (processor, 512);
+        sine.processBlock (processor, 512);
         Access::tick (*editor);
     }
     const float reduction = meter.valueDb;
@@ -240,7 +246,7 @@ TEST_F (EditorFixture, LoudAudioThroughTheProcessorDeflectsTheNeedle)
     Access::setMeterMode (*editor, MeterMode::output);
     for (int tick = 0; tick < 30; ++tick)
     {
-        processLoudBlock (processor, 512);
+        sine.processBlock (processor, 512);
         Access::tick (*editor);
     }
     EXPECT_GT (meter.valueDb, -24.0f);
