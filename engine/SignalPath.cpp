@@ -56,16 +56,23 @@ float VodeZeroAudioProcessor::ParameterReading::read() const noexcept
 
 int VodeZeroAudioProcessor::beginBlock (juce::AudioBuffer<float>& buffer)
 {
-    const auto numInputs = getTotalNumInputChannels();
-    const auto numOutputs = getTotalNumOutputChannels();
-    for (auto c = numInputs; c < numOutputs; ++c)
-        buffer.clear (c, 0, buffer.getNumSamples());
+    const auto numSamples = buffer.getNumSamples();
+    const auto numOutputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+    for (auto c = getTotalNumInputChannels(); c < numOutputs; ++c)
+        buffer.clear (c, 0, numSamples);
 
-    const auto n = juce::jmin (numOutputs, buffer.getNumChannels());
-    if (n == 0 || buffer.getNumSamples() == 0 || oversampler == nullptr)
+    if (numOutputs == 0 || numSamples == 0 || oversampler == nullptr)
         return 0;
 
-    limitInputSamples (buffer, n, buffer.getNumSamples());
+    // A host may change the layout without preparing again. Every buffer of
+    // the path was sized for the channels of the last prepare, so no more are
+    // processed; a channel beyond them is silent until the next prepare (its
+    // input, passed on, would be heard ahead of the others by the latency).
+    for (auto c = preparedChannels; c < numOutputs; ++c)
+        buffer.clear (c, 0, numSamples);
+
+    const auto n = juce::jmin (numOutputs, preparedChannels);
+    limitInputSamples (buffer, n, numSamples);
     return n;
 }
 
@@ -78,6 +85,7 @@ void VodeZeroAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     auto newOversampler = std::make_unique<HalfBandOversampler> (channels);
     std::swap (oversampler, newOversampler);
     newOversampler.reset();
+    preparedChannels = channels;
 
     maxBlockSize = juce::jmax (samplesPerBlock, 1);
     oversampler->initProcessing (maxBlockSize);

@@ -90,10 +90,10 @@ private:
         ParameterReading input, output, attack, release, ratio, mix, trim, active;
     };
 
-    // Clears the outputs that have no input, replaces non-finite input
-    // samples with silence, limits huge ones and returns how many channels to
-    // process: 0 when the block is to be left alone (nothing prepared yet, no
-    // channels, no samples).
+    // Clears the outputs that have no input and those beyond the channels
+    // prepared, replaces non-finite input samples with silence, limits huge
+    // ones and returns how many channels to process: 0 when the block is to
+    // be left alone (nothing prepared yet, no channels, no samples).
     int beginBlock (juce::AudioBuffer<float>&);
 
     // One block, processed or bypassed: the compressor runs either way, and
@@ -121,6 +121,9 @@ private:
     std::unique_ptr<HalfBandOversampler> oversampler;
     DryPathMixer dryWetMixer;
     int maxBlockSize = 512;
+    // The channels every buffer of the path was sized for at the last
+    // prepare; a block never has more processed.
+    int preparedChannels = 0;
 
     ParameterValues parameterValues { valueTreeState };
     LatencyDelay bypassDelay;
