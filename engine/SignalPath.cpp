@@ -82,7 +82,7 @@ void VodeZeroAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 
     // Install the new oversampler before the old one goes, so the member is
     // never empty once the first prepare has run.
-    auto newOversampler = std::make_unique<HalfBandOversampler> (channels);
+    auto newOversampler = std::make_unique<HalfBandOversampler> (channels, designHalfBandFilters());
     std::swap (oversampler, newOversampler);
     newOversampler.reset();
     preparedChannels = channels;
@@ -130,11 +130,21 @@ void VodeZeroAudioProcessor::runBlock (juce::AudioBuffer<float>& buffer, BypassC
     if (n == 0)
         return;
 
-    readBlockSettings();
-    bypassFade.beginBlock (heard);
-
     const auto ns = buffer.getNumSamples();
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), static_cast<size_t> (n), static_cast<size_t> (ns));
+
+    if (! oversampler->isUsable())
+    {
+        // The framework designed filters the 2x stage cannot run. Rather than
+        // silence or a wrong sound, the host hears the input unchanged, as
+        // late as the latency reported, whichever side it asked for.
+        bypassDelay.process (block);
+        publishMeters (buffer, n, ns);
+        return;
+    }
+
+    readBlockSettings();
+    bypassFade.beginBlock (heard);
 
     // Hosts may send more than they announced; chunks of the prepared size keep
     // every buffer sized in prepareToPlay sufficient.

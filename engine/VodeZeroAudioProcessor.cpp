@@ -13,11 +13,12 @@ namespace
     const juce::Identifier valueProperty { "value" };
 }
 
-VodeZeroAudioProcessor::VodeZeroAudioProcessor()
+VodeZeroAudioProcessor::VodeZeroAudioProcessor (halfband::Designer designFilters)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, nullptr, stateType, createParameterLayout())
+      valueTreeState (*this, nullptr, stateType, createParameterLayout()),
+      designHalfBandFilters (designFilters)
 {
 }
 

@@ -21,7 +21,10 @@
 class VodeZeroAudioProcessor : public juce::AudioProcessor
 {
 public:
-    VodeZeroAudioProcessor();
+    // designFilters makes the 2x stage's filters at every prepare: the
+    // framework's design, or in tests another, to show what the plug-in does
+    // when a framework's design no longer fits the stage.
+    explicit VodeZeroAudioProcessor (halfband::Designer designFilters = halfband::designFrameworkFilters);
     ~VodeZeroAudioProcessor() override;
 
     const juce::String getName() const override;
@@ -118,6 +121,7 @@ private:
     std::atomic<int> meterMode { noMeterMode };
 
     CompressorCore core;
+    halfband::Designer designHalfBandFilters;
     std::unique_ptr<HalfBandOversampler> oversampler;
     DryPathMixer dryWetMixer;
     int maxBlockSize = 512;
