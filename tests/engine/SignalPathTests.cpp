@@ -160,7 +160,7 @@ TEST (SignalPath, MonoLayoutCompressesItsOneChannel)
     const auto output = render (processor, input, 512);
     EXPECT_GT (processor.gainReductionMeter.load(), 10.0f);
     for (int i = 0; i < output.getNumSamples(); ++i)
-        ASSERT_TRUE (std::isfinite (output.getSample (0, i)));
+        ASSERT_TRUE (std::isfinite (output.getSample (0, i))) << "sample " << i;
 }
 
 // A host may change the layout and send blocks of more channels without
