@@ -1,7 +1,7 @@
 #include "editor/VodeZeroAudioProcessorEditor.h"
 
 #include "editor/PanelOrderTraverser.h"
-#include "engine/Parameters.h"
+#include "engine/ProductName.h"
 
 // What the editor gives people who do not use the mouse. A screen reader
 // hears every control by a name a person would say, with the parameter's own
@@ -11,28 +11,32 @@
 
 void VodeZeroAudioProcessorEditor::setupAccessibility()
 {
-    setTitle ("ZEVO DORO UMBRA");
+    setTitle (productName);
     // The window is the screen reader's parent of its controls, so the walk
     // below decides their order and which of the children it sees.
     setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
 
-    inputKnob.slider.setTitle ("Input");
-    outputKnob.slider.setTitle ("Output");
-    attackKnob.slider.setTitle ("Attack");
-    releaseKnob.slider.setTitle ("Release");
-    mixKnob.slider.setTitle ("Mix");
-
+    // Every control's name and help come from its row. The ratio keys are
+    // named after their choices ("Ratio 12"), the meter after its mode.
     const auto& ratioChoices = getRatioChoices();
 
-    for (int i = 0; i < ratioButtons.size(); ++i)
-        ratioButtons[i]->setTitle ("Ratio " + ratioChoices[i].toLowerCase());
+    for (const auto& row : EditorControls::all)
+    {
+        const auto components = componentsOf (row);
 
-    trimButton.setTitle ("Auto trim");
-    powerSwitch.setTitle ("Power");
-    grButton.setTitle ("Show gain reduction");
-    outButton.setTitle ("Show output");
-    autoCheckButton.setTitle ("Automatic update check");
-    statusLink.setTitle ("Update status");
+        for (size_t i = 0; i < components.size(); ++i)
+        {
+            auto* control = components[i];
+
+            if (row.kind == EditorControls::Kind::ratioKeys)
+                control->setTitle (juce::String (row.title) + " " + ratioChoices[(int) i].toLowerCase());
+            else if (*row.title != 0)
+                control->setTitle (row.title);
+
+            if (auto* tooltipClient = dynamic_cast<juce::SettableTooltipClient*> (control); tooltipClient != nullptr && *row.tooltip != 0)
+                tooltipClient->setTooltip (row.tooltip);
+        }
+    }
 
     // GR and OUT still only select (a click never darkens them); marking
     // them toggleable lets a screen reader report which one is on.
@@ -40,9 +44,9 @@ void VodeZeroAudioProcessorEditor::setupAccessibility()
     outButton.setToggleable (true);
 
     // The captions are only printed words: the controls carry their names.
-    for (auto* caption : { &inputKnob.label, &outputKnob.label, &attackKnob.label,
-                           &releaseKnob.label, &mixKnob.label, &powerLabel })
-        caption->setAccessible (false);
+    for (auto* k : knobs)
+        k->label.setAccessible (false);
+    powerLabel.setAccessible (false);
 
     // The window itself can hold the keyboard without using a single key, so
     // every key goes on to the host's shortcuts: a host that hands the window
@@ -69,20 +73,44 @@ void VodeZeroAudioProcessorEditor::setupAccessibility()
     }
 }
 
-// Panel by panel, left to right: GAIN, TIME, RATIO, METER & MIX (the meter,
-// then the row under it from the left), then the footer.
+std::vector<juce::Component*> VodeZeroAudioProcessorEditor::componentsOf (const EditorControls::Control& row)
+{
+    using EditorControls::Kind;
+
+    switch (row.kind)
+    {
+        case Kind::largeKnob:
+        case Kind::knob:
+            return { &knob (row.parameterId).slider };
+        case Kind::ratioKeys:
+            return { ratioButtons.begin(), ratioButtons.end() };
+        case Kind::meter:
+            return { &vuMeter };
+        case Kind::powerSwitch:
+            return { &powerSwitch };
+        case Kind::trimButton:
+            return { &trimButton };
+        case Kind::gainReductionButton:
+            return { &grButton };
+        case Kind::outputButton:
+            return { &outButton };
+        case Kind::autoCheckButton:
+            return { &autoCheckButton };
+        case Kind::statusLink:
+            return { &statusLink };
+    }
+
+    return {};
+}
+
+// The table's order: panel by panel, left to right, then the footer.
 std::vector<juce::Component*> VodeZeroAudioProcessorEditor::controlsInPanelOrder()
 {
-    std::vector<juce::Component*> controls { &inputKnob.slider, &outputKnob.slider,
-                                             &attackKnob.slider, &releaseKnob.slider };
+    std::vector<juce::Component*> controls;
 
-    for (auto* button : ratioButtons)
-        controls.push_back (button);
-
-    for (auto* control : std::initializer_list<juce::Component*> { &vuMeter, &powerSwitch, &grButton, &outButton,
-                                                                   &trimButton, &mixKnob.slider,
-                                                                   &autoCheckButton, &statusLink })
-        controls.push_back (control);
+    for (const auto& row : EditorControls::all)
+        for (auto* control : componentsOf (row))
+            controls.push_back (control);
 
     return controls;
 }

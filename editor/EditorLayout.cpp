@@ -2,7 +2,9 @@
 
 // Places every child. The window has one fixed size (960 x 420); the numbers
 // are the panel design, so the steps read as a cutting list: rails, header,
-// footer, then the four panels of the main row left to right.
+// footer, then the four panels of the main row left to right. The knobs of
+// the GAIN and TIME panels are placed by their rows (EditorControls.h);
+// every other control has its place here.
 void VodeZeroAudioProcessorEditor::resized()
 {
     sections.clear();
@@ -22,17 +24,18 @@ void VodeZeroAudioProcessorEditor::resized()
 
     auto mainRow = area.reduced (16, 0).withTrimmedTop (12).withTrimmedBottom (10);
 
-    auto takePanel = [this, &mainRow] (int width, const char* title) {
+    auto takePanel = [this, &mainRow] (int width, const char* title, EditorControls::Panel panel) {
         auto bounds = mainRow.removeFromLeft (width);
         mainRow.removeFromLeft (10);
-        sections.push_back ({ bounds, title });
+        sections.push_back ({ bounds, title, panel });
         return bounds;
     };
 
-    const auto gain = takePanel (330, "GAIN");
-    const auto time = takePanel (124, "TIME");
-    const auto ratio = takePanel (92, "RATIO");
-    const auto meter = takePanel (mainRow.getWidth(), "METER & MIX");
+    using EditorControls::Panel;
+    const auto gain = takePanel (330, "GAIN", Panel::gain);
+    const auto time = takePanel (124, "TIME", Panel::time);
+    const auto ratio = takePanel (92, "RATIO", Panel::ratio);
+    const auto meter = takePanel (mainRow.getWidth(), "METER & MIX", Panel::meterAndMix);
 
     // Caption on top, 2 px gap, knob below.
     auto placeKnob = [] (Knob& knob, juce::Rectangle<int> column) {
@@ -41,17 +44,35 @@ void VodeZeroAudioProcessorEditor::resized()
         knob.slider.setBounds (column);
     };
 
+    // The knobs of a panel, in the order of their rows.
+    auto knobsIn = [this] (Panel panel) {
+        std::vector<Knob*> inPanel;
+        for (auto* k : knobs)
+            if (k->control.panel == panel)
+                inPanel.push_back (k);
+        return inPanel;
+    };
+
+    // The GAIN knobs share the panel's width, side by side.
     {
         auto inner = gain.reduced (10, 0).withTrimmedTop (26).withTrimmedBottom (8);
-        placeKnob (inputKnob, inner.removeFromLeft (inner.getWidth() / 2).reduced (6, 0));
-        placeKnob (outputKnob, inner.reduced (6, 0));
+        const auto columns = knobsIn (Panel::gain);
+        for (size_t i = 0; i < columns.size(); ++i)
+        {
+            const auto width = inner.getWidth() / (int) (columns.size() - i);
+            placeKnob (*columns[i], inner.removeFromLeft (width).reduced (6, 0));
+        }
     }
 
+    // The TIME knobs share the panel's height, one above the other.
     {
         auto inner = time.reduced (8, 0).withTrimmedTop (22).withTrimmedBottom (6);
-        auto upper = inner.removeFromTop (inner.getHeight() / 2);
-        placeKnob (attackKnob, upper.withTrimmedTop (2).withTrimmedBottom (2));
-        placeKnob (releaseKnob, inner.withTrimmedTop (2).withTrimmedBottom (2));
+        const auto rows = knobsIn (Panel::time);
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            const auto height = inner.getHeight() / (int) (rows.size() - i);
+            placeKnob (*rows[i], inner.removeFromTop (height).withTrimmedTop (2).withTrimmedBottom (2));
+        }
     }
 
     {
@@ -71,10 +92,7 @@ void VodeZeroAudioProcessorEditor::resized()
         powerLabel.setBounds (switchColumn.removeFromBottom (12));
         powerSwitch.setBounds (switchColumn.withSizeKeepingCentre (38, 38));
 
-        auto mixColumn = inner.removeFromRight (84);
-        mixKnob.label.setBounds (mixColumn.removeFromTop (14));
-        mixColumn.removeFromTop (2);
-        mixKnob.slider.setBounds (mixColumn);
+        placeKnob (knob (ParameterIds::mix), inner.removeFromRight (84));
 
         auto modeBlock = inner.removeFromLeft (54).withSizeKeepingCentre (54, 60);
         grButton.setBounds (modeBlock.removeFromTop (28));

@@ -21,7 +21,7 @@ void VodeZeroAudioProcessorEditor::timerCallback()
     }
 }
 
-void VodeZeroAudioProcessorEditor::setMeterMode (int mode)
+void VodeZeroAudioProcessorEditor::setMeterMode (MeterMode mode)
 {
     // Kept with the plug-in's state so the project reopens with the same mode.
     audioProcessor.setMeterMode (mode);
@@ -36,9 +36,10 @@ void VodeZeroAudioProcessorEditor::setMeterMode (int mode)
             handler->notifyAccessibilityEvent (juce::AccessibilityEvent::titleChanged);
     }
 
-    grButton.setToggleState (mode == 0, juce::dontSendNotification);
-    outButton.setToggleState (mode == 1, juce::dontSendNotification);
+    // A mode neither button names (from a project) lights neither.
+    grButton.setToggleState (mode == MeterMode::gainReduction, juce::dontSendNotification);
+    outButton.setToggleState (mode == MeterMode::output, juce::dontSendNotification);
 
     // Start from rest: no reduction, or the bottom of the output scale.
-    meterLevelDb = mode == 0 ? 0.0f : MeterBallistics::scaleBottomDb;
+    meterLevelDb = showsOutput (mode) ? MeterBallistics::scaleBottomDb : 0.0f;
 }

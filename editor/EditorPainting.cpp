@@ -1,5 +1,6 @@
 #include "editor/VodeZeroAudioProcessorEditor.h"
 #include "editor/VodeZeroLookAndFeel.h"
+#include "engine/ProductName.h"
 
 // Everything of the window that is not a child: background, rails, header,
 // panels and footer. Nothing is cached; the meter and the buttons repaint
@@ -106,7 +107,7 @@ void VodeZeroAudioProcessorEditor::paint (juce::Graphics& g)
 
     g.setColour (palette->textDim);
     g.setFont (boldFont (10.0f));
-    g.drawText (juce::String ("ZEVO DORO UMBRA") + "  v" + versionText,
+    g.drawText (juce::String (productName) + "  v" + versionText,
                 juce::Rectangle<float> ((float) (footerArea.getX() + 2), (float) footerArea.getY(),
                                         (float) (footerArea.getWidth() - 4), (float) footerArea.getHeight()),
                 juce::Justification::centredLeft, true);

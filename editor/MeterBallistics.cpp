@@ -6,9 +6,9 @@
 namespace MeterBallistics
 {
 
-    float step (int mode, float levelDb, float gainReductionDb, float meanSquare)
+    float step (MeterMode mode, float levelDb, float gainReductionDb, float meanSquare)
     {
-        if (mode == 0)
+        if (! showsOutput (mode))
         {
             // Gain reduction: the needle drops fast when compression grabs and
             // comes back slowly, so short peaks of reduction stay readable.

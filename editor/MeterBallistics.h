@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/MeterMode.h"
+
 // How the VU needle follows the meter feed, one refresh tick (about 33 ms) at
 // a time. Kept apart from the editor so the law can be checked on its own.
 namespace MeterBallistics
@@ -11,11 +13,11 @@ namespace MeterBallistics
     // Moves smaller than this are invisible, so they cost no repaint.
     inline constexpr float repaintThresholdDb = 0.01f;
 
-    // One tick. levelDb is the smoothed value so far (unclamped); mode 0 shows
-    // gain reduction (gainReductionDb, positive dB), any other mode the output
-    // level (meanSquare, the output's mean square). Returns the new smoothed
-    // value.
-    float step (int mode, float levelDb, float gainReductionDb, float meanSquare);
+    // One tick. levelDb is the smoothed value so far (unclamped); the gain
+    // reduction mode follows gainReductionDb (positive dB), every other mode
+    // the output level (meanSquare, the output's mean square). Returns the
+    // new smoothed value.
+    float step (MeterMode, float levelDb, float gainReductionDb, float meanSquare);
 
     // The smoothed value limited to the scale.
     float toScale (float levelDb);

@@ -6,8 +6,9 @@
 
 // Walks the editor's controls in the order the panels read, left to right,
 // rather than by where each control happens to sit on the screen (the TIME
-// knobs sit higher than INPUT, the ratio column higher than both). One list
-// serves both walks: the keyboard's (Tab, Shift+Tab), which skips what cannot
+// knobs sit higher than INPUT, the ratio column higher than both). The editor
+// hands it its controls in the order of their rows in the control table
+// (EditorControls.h). One list serves both walks: the keyboard's (Tab, Shift+Tab), which skips what cannot
 // take keyboard focus and wraps round at either end, and the screen reader's,
 // which also visits the read-only meter. Anything not in the list, such as
 // the knob captions and the knobs' value boxes, is left out of both.

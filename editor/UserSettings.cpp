@@ -5,6 +5,8 @@ namespace UserSettings
 
     juce::PropertiesFile::Options options()
     {
+        // The file's name and folder are where every existing user's choice
+        // is kept: they stay as they are even if the product is renamed.
         juce::PropertiesFile::Options o;
         o.applicationName = "ZEVO DORO UMBRA";
         o.filenameSuffix = "settings";

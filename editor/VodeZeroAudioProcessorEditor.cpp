@@ -23,24 +23,30 @@ namespace
 VodeZeroAudioProcessorEditor::VodeZeroAudioProcessorEditor (VodeZeroAudioProcessor& p)
     : juce::AudioProcessorEditor (p), audioProcessor (p)
 {
+    using EditorControls::Kind;
+
     // Installed on the window, so every child inherits it.
     setLookAndFeel (&customLookAndFeel);
 
-    setupKnob (inputKnob, "INPUT", ParameterIds::input, true);
-    setupKnob (outputKnob, "OUTPUT", ParameterIds::output, true);
-    setupKnob (attackKnob, "ATTACK", ParameterIds::attack, false);
-    setupKnob (releaseKnob, "RELEASE", ParameterIds::release, false);
-    setupKnob (mixKnob, "MIX", ParameterIds::mix, false);
+    for (const auto& row : EditorControls::all)
+        if (EditorControls::isKnob (row))
+            addKnob (row);
 
-    inputKnob.slider.setTooltip ("Quanto segnale entra. La soglia e' fissa: piu' alzi, piu' comprime.");
-    outputKnob.slider.setTooltip ("Volume finale.");
-    attackKnob.slider.setTooltip ("Quanto in fretta abbassa sui colpi. Piu' basso = piu' veloce.");
-    releaseKnob.slider.setTooltip ("Quanto in fretta torna su. Dopo compressioni lunghe si allunga da solo.");
-    mixKnob.slider.setTooltip ("Compressione in parallelo: sotto il 100% rimescola il segnale originale.");
+    // These buttons carry their captions on them.
+    for (auto [button, kind] : { std::pair<juce::Button*, Kind> { &trimButton, Kind::trimButton },
+                                 { &grButton, Kind::gainReductionButton },
+                                 { &outButton, Kind::outputButton },
+                                 { &autoCheckButton, Kind::autoCheckButton } })
+    {
+        const auto* caption = EditorControls::rowOf (kind).caption;
+        button->setName (caption);
+        button->setButtonText (caption);
+    }
 
     // The ratio column works like a row of interlocked hardware keys: a click
     // only selects, it never releases a key, and which key is down comes from
     // the parameter alone (also when the host automates it).
+    static constexpr const auto& ratioRow = EditorControls::rowOf (Kind::ratioKeys);
     const auto& ratioChoices = getRatioChoices();
 
     for (int i = 0; i < ratioChoices.size(); ++i)
@@ -52,10 +58,10 @@ VodeZeroAudioProcessorEditor::VodeZeroAudioProcessorEditor (VodeZeroAudioProcess
         addAndMakeVisible (button);
     }
 
-    ratioButtons.getLast()->setTooltip ("Tutti i tasti premuti insieme: compressione esagerata e sporca.");
+    ratioButtons.getLast()->setTooltip (EditorControls::allRatiosTooltip);
 
     ratioAttachment = std::make_unique<juce::ParameterAttachment> (
-        *audioProcessor.valueTreeState.getParameter (ParameterIds::ratio),
+        *audioProcessor.valueTreeState.getParameter (ratioRow.parameterId),
         [this] (float value) {
             const int selected = juce::roundToInt (value);
 
@@ -65,17 +71,17 @@ VodeZeroAudioProcessorEditor::VodeZeroAudioProcessorEditor (VodeZeroAudioProcess
         nullptr);
     ratioAttachment->sendInitialUpdate();
 
+    static constexpr const auto& trimRow = EditorControls::rowOf (Kind::trimButton);
     addAndMakeVisible (trimButton);
-    trimButton.setTooltip ("Abbassa l'uscita di quanto alzi INPUT: cambia quanto comprime, non il volume.");
     trimAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        audioProcessor.valueTreeState, ParameterIds::trim, trimButton);
+        audioProcessor.valueTreeState, trimRow.parameterId, trimButton);
 
+    static constexpr const auto& powerRow = EditorControls::rowOf (Kind::powerSwitch);
     addAndMakeVisible (powerSwitch);
-    powerSwitch.setTooltip ("Acceso: compressore attivo. Spento: segnale originale, per confrontare.");
     activeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        audioProcessor.valueTreeState, ParameterIds::active, powerSwitch);
+        audioProcessor.valueTreeState, powerRow.parameterId, powerSwitch);
 
-    powerLabel.setText ("IN", juce::dontSendNotification);
+    powerLabel.setText (powerRow.caption, juce::dontSendNotification);
     powerLabel.setFont (juce::FontOptions (9.5f, juce::Font::bold));
     powerLabel.setJustificationType (juce::Justification::centred);
     powerLabel.setColour (juce::Label::textColourId, palette->text);
@@ -88,13 +94,11 @@ VodeZeroAudioProcessorEditor::VodeZeroAudioProcessorEditor (VodeZeroAudioProcess
     addAndMakeVisible (grButton);
     outButton.setClickingTogglesState (false);
     addAndMakeVisible (outButton);
-    grButton.setTooltip ("Il VU mostra quanto sta comprimendo: fermo sullo 0, scende a sinistra.");
-    outButton.setTooltip ("Il VU mostra il livello in uscita (0 VU = -18 dBFS).");
-    grButton.onClick = [this] { setMeterMode (0); };
-    outButton.onClick = [this] { setMeterMode (1); };
+    grButton.onClick = [this] { setMeterMode (MeterMode::gainReduction); };
+    outButton.onClick = [this] { setMeterMode (MeterMode::output); };
 
     // The meter mode travels with the project, in the plug-in's state.
-    setMeterMode (audioProcessor.getMeterMode().value_or (0));
+    setMeterMode (audioProcessor.getMeterMode().value_or (MeterMode::gainReduction));
 
     // A logo that cannot be decoded stays null; paint writes the name instead.
     logo = loadLogo();
@@ -105,7 +109,6 @@ VodeZeroAudioProcessorEditor::VodeZeroAudioProcessorEditor (VodeZeroAudioProcess
     statusLink.setStatus ("CHECK FOR UPDATES", palette->textDim);
     statusLink.onClick = [this] { statusLinkClicked(); };
 
-    autoCheckButton.setTooltip ("Controlla automaticamente se esiste una versione piu' recente all'apertura del plugin.");
     autoCheckButton.setToggleState (settings->getBoolValue (UserSettings::autoCheckUpdatesKey,
                                                             UserSettings::autoCheckUpdatesDefault),
                                     juce::dontSendNotification);
@@ -137,10 +140,11 @@ VodeZeroAudioProcessorEditor::~VodeZeroAudioProcessorEditor()
     setLookAndFeel (nullptr);
 }
 
-void VodeZeroAudioProcessorEditor::setupKnob (Knob& knob, const juce::String& caption,
-                                              const juce::String& parameterId, bool large)
+void VodeZeroAudioProcessorEditor::addKnob (const EditorControls::Control& row)
 {
-    auto& slider = knob.slider;
+    auto& added = *knobs.add (new Knob (row));
+
+    auto& slider = added.slider;
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     // The value box is editable: typed values go through the parameter's own
     // text parsing, so "300" or "300 µs" both work.
@@ -150,13 +154,24 @@ void VodeZeroAudioProcessorEditor::setupKnob (Knob& knob, const juce::String& ca
     slider.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
     addAndMakeVisible (slider);
 
-    auto& label = knob.label;
-    label.setText (caption, juce::dontSendNotification);
-    label.setFont (juce::FontOptions (large ? 12.0f : 10.5f, juce::Font::bold));
+    auto& label = added.label;
+    label.setText (row.caption, juce::dontSendNotification);
+    label.setFont (juce::FontOptions (row.kind == EditorControls::Kind::largeKnob ? 12.0f : 10.5f, juce::Font::bold));
     label.setJustificationType (juce::Justification::centred);
     label.setColour (juce::Label::textColourId, palette->text);
     addAndMakeVisible (label);
 
-    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        audioProcessor.valueTreeState, parameterId, slider);
+    added.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        audioProcessor.valueTreeState, row.parameterId, slider);
+}
+
+VodeZeroAudioProcessorEditor::Knob& VodeZeroAudioProcessorEditor::knob (const char* parameterId)
+{
+    for (auto* k : knobs)
+        if (juce::String (k->control.parameterId) == parameterId)
+            return *k;
+
+    // Only the layout asks, for knobs of the table.
+    jassertfalse;
+    return *knobs.getFirst();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ControlKeys.h"
+#include "editor/EditorControls.h"
 #include "editor/FocusRing.h"
 #include "editor/PowerSwitch.h"
 #include "editor/StatusLink.h"
@@ -18,10 +19,11 @@
 
 // The plug-in's window: a fixed 960 x 420 panel with the knobs, ratio
 // buttons, toggles, power switch, VU meter and the update status footer.
-// The controls are built in VodeZeroAudioProcessorEditor.cpp, placed in
-// EditorLayout.cpp and the window drawn in EditorPainting.cpp; the meter
-// refresh is EditorMeter.cpp and the update status EditorUpdateStatus.cpp;
-// what screen readers and the keyboard get is EditorAccessibility.cpp.
+// Every control is a row of EditorControls.h; they are built in
+// VodeZeroAudioProcessorEditor.cpp, placed in EditorLayout.cpp and the window
+// drawn in EditorPainting.cpp; the meter refresh is EditorMeter.cpp and the
+// update status EditorUpdateStatus.cpp; what screen readers and the keyboard
+// get is EditorAccessibility.cpp.
 class VodeZeroAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      private juce::Timer
 {
@@ -45,9 +47,12 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
 
 private:
-    // One rotary control with its caption above it.
+    // One rotary control with its caption above it, built from its row.
     struct Knob
     {
+        explicit Knob (const EditorControls::Control& row) : control (row) {}
+
+        const EditorControls::Control& control;
         juce::Slider slider;
         juce::Label label;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
@@ -58,14 +63,20 @@ private:
     {
         juce::Rectangle<int> bounds;
         juce::String title;
+        EditorControls::Panel panel;
     };
 
     void timerCallback() override;
 
-    void setupKnob (Knob&, const juce::String& caption, const juce::String& parameterId, bool large);
+    void addKnob (const EditorControls::Control&);
+    Knob& knob (const char* parameterId);
     void setupAccessibility();
+
+    // The editor's components of one row of the table (the ratio row has one
+    // per key), and of every row in the table's order.
+    std::vector<juce::Component*> componentsOf (const EditorControls::Control&);
     std::vector<juce::Component*> controlsInPanelOrder();
-    void setMeterMode (int mode);
+    void setMeterMode (MeterMode);
     void drawRail (juce::Graphics&, juce::Rectangle<int> rail);
 
     void startUpdateCheck();
@@ -92,12 +103,13 @@ private:
     ControlKeys controlKeys;
     FocusRing focusRing { *this };
 
-    Knob inputKnob, outputKnob, attackKnob, releaseKnob, mixKnob;
+    // In the order of their rows.
+    juce::OwnedArray<Knob> knobs;
 
     juce::OwnedArray<juce::ToggleButton> ratioButtons;
     std::unique_ptr<juce::ParameterAttachment> ratioAttachment;
 
-    juce::ToggleButton trimButton { "TRIM" };
+    juce::ToggleButton trimButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> trimAttachment;
 
     PowerSwitch powerSwitch;
@@ -105,8 +117,8 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> activeAttachment;
 
     VuMeter vuMeter;
-    juce::ToggleButton grButton { "GR" };
-    juce::ToggleButton outButton { "OUT" };
+    juce::ToggleButton grButton;
+    juce::ToggleButton outButton;
     float meterLevelDb = 0.0f;
 
     juce::Image logo;
@@ -118,7 +130,7 @@ private:
     UpdateChecker updateChecker;
     UpdateChecker::Result lastUpdateResult;
     StatusLink statusLink;
-    juce::ToggleButton autoCheckButton { "AUTO" };
+    juce::ToggleButton autoCheckButton;
 
     juce::TooltipWindow tooltipWindow { this, 700 };
 

@@ -83,7 +83,7 @@ void VuMeter::paint (juce::Graphics& g)
         g.setFont (boldFont (16.0f));
         g.drawText ("VU", juce::Rectangle<float> (6.0f, 6.0f + fh * 0.5f, fw, 18.0f), juce::Justification::centred, true);
         g.setFont (boldFont (8.5f));
-        g.drawText (mode == 0 ? "GAIN REDUCTION" : "OUTPUT", juce::Rectangle<float> (6.0f, 24.0f + fh * 0.5f, fw, 11.0f),
+        g.drawText (showsOutput (mode) ? "OUTPUT" : "GAIN REDUCTION", juce::Rectangle<float> (6.0f, 24.0f + fh * 0.5f, fw, 11.0f),
                     juce::Justification::centred, true);
 
         g.setFont (boldFont (10.0f));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/MeterMode.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The needle meter: an analogue VU face scaled -20 .. +3. A passive display;
@@ -20,12 +22,12 @@ public:
     // What the meter is called and what it reads, as a screen reader says
     // them: "Gain reduction meter", "6.5 dB of gain reduction"; "Output
     // meter", "-3 VU".
-    static juce::String titleFor (int mode);
-    static juce::String readingFor (int mode, float valueDb);
+    static juce::String titleFor (MeterMode);
+    static juce::String readingFor (MeterMode, float valueDb);
 
     // A read-only value, named after the mode and read out in words.
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
-    int mode = 0;          // 0 gain reduction, anything else output level
+    MeterMode mode = MeterMode::gainReduction;
     float valueDb = 0.0f;  // where the needle points, 0 = 0 VU
 };

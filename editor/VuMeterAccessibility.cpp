@@ -68,14 +68,14 @@ namespace
     };
 }
 
-juce::String VuMeter::titleFor (int mode)
+juce::String VuMeter::titleFor (MeterMode mode)
 {
-    return mode == 0 ? "Gain reduction meter" : "Output meter";
+    return showsOutput (mode) ? "Output meter" : "Gain reduction meter";
 }
 
-juce::String VuMeter::readingFor (int mode, float valueDb)
+juce::String VuMeter::readingFor (MeterMode mode, float valueDb)
 {
-    if (mode == 0)
+    if (! showsOutput (mode))
     {
         // The needle falls from 0 as the compressor pulls the level down.
         if (valueDb < lowestMarkDb)

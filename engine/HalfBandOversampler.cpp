@@ -1,41 +1,16 @@
 #include "engine/HalfBandOversampler.h"
 
-#include <cmath>
-
-namespace
+HalfBandOversampler::HalfBandOversampler (int numChannels, const HalfBandDesign& design)
+    : usable (design.fitsTheStage()),
+      memories (static_cast<size_t> (juce::jmax (1, numChannels)))
 {
-    // The framework's stage designs its filters for maximum quality with a
-    // normalised transition width of 0.10 (upsampling) and 0.12
-    // (downsampling), halved for the first stage, and stopbands of -90 and
-    // -75 dB. The arguments are formed in float exactly as it forms them,
-    // so the design, and every coefficient, is the same.
-    juce::dsp::FIR::Coefficients<float>::Ptr designUpsamplingFilter()
+    // A design of other lengths is never read: the loops would run past its
+    // coefficients. The stage is then left unused (see isUsable).
+    if (usable)
     {
-        return juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (0.10f * 0.5f, -90.0f + 10.0f * 0.0f);
+        upTaps.set (design.up->getRawCoefficients());
+        downTaps.set (design.down->getRawCoefficients());
     }
-
-    juce::dsp::FIR::Coefficients<float>::Ptr designDownsamplingFilter()
-    {
-        return juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (0.12f * 0.5f, -75.0f + 10.0f * 0.0f);
-    }
-}
-
-HalfBandOversampler::HalfBandOversampler (int numChannels)
-    : memories (static_cast<size_t> (juce::jmax (1, numChannels)))
-{
-    const auto up = designUpsamplingFilter();
-    const auto down = designDownsamplingFilter();
-    upOrder = static_cast<int> (up->getFilterOrder());
-    downOrder = static_cast<int> (down->getFilterOrder());
-
-    // The filter loops are built for these lengths; the design is fixed by
-    // the constant arguments above, so this holds on every machine.
-    jassert (upOrder + 1 == 119 && downOrder + 1 == 79);
-    upTaps.set (up->getRawCoefficients());
-    downTaps.set (down->getRawCoefficients());
-
-    // With a whole-sample latency the framework adds no fractional delay.
-    jassert (getLatencyInSamples() == std::floor (getLatencyInSamples()));
 }
 
 void HalfBandOversampler::initProcessing (int maxSamplesBeforeOversampling)
@@ -66,9 +41,7 @@ void HalfBandOversampler::reset()
 
 float HalfBandOversampler::getLatencyInSamples() const noexcept
 {
-    // As the framework forms it: the stage's latency at the oversampled rate,
-    // divided by the oversampling factor.
-    return static_cast<float> (upOrder + downOrder) * 0.5f / 2.0f;
+    return static_cast<float> (latencyInSamples);
 }
 
 juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/HalfBandDesign.h"
 #include "engine/HalfBandFilterRunner.h"
 #include "engine/SampleHistory.h"
 
@@ -23,9 +24,15 @@
 class HalfBandOversampler
 {
 public:
-    // Designs both filters, as the framework does, with its own design
-    // function and its arguments for maximum quality. Allocates.
-    explicit HalfBandOversampler (int numChannels);
+    // Takes both filters from the design: by default the framework's, made
+    // with its own design function and its arguments for maximum quality.
+    // Allocates.
+    explicit HalfBandOversampler (int numChannels, const HalfBandDesign& design = halfband::designFrameworkFilters());
+
+    // Whether the design fitted the filter loops (HalfBandDesign::fitsTheStage).
+    // A stage that did not took none of its coefficients: it must not be run,
+    // and its user passes the signal on instead, as late as the latency below.
+    bool isUsable() const noexcept { return usable; }
 
     // Sizes the buffers for blocks of up to maxSamplesBeforeOversampling
     // samples and clears every memory. Allocates.
@@ -35,8 +42,10 @@ public:
     void reset();
 
     // In host-rate samples: half of both filters' orders together, at the
-    // oversampled rate, which is 49 for these filters.
+    // oversampled rate, as the framework forms it; 49 for the lengths the
+    // loops are written for, whatever the design.
     float getLatencyInSamples() const noexcept;
+    static constexpr int latencyInSamples = (halfband::UpTaps::span + halfband::DownTaps::span) / 2;
 
     // Upsamples the first input.getNumChannels() channels (at most the
     // channel count given at construction) into the oversampled buffer and
@@ -59,10 +68,14 @@ private:
     // samples, so the memories stay small and in cache whatever the block.
     static constexpr int runLength = 512;
 
-    halfband::UpTaps upTaps;
-    halfband::DownTaps downTaps;
+    // With a whole-sample latency the framework adds no fractional delay, so
+    // nothing here stands for one.
+    static_assert ((halfband::UpTaps::span + halfband::DownTaps::span) % 2 == 0, "the latency is a whole number of samples");
+
+    bool usable;
+    halfband::UpTaps upTaps {};
+    halfband::DownTaps downTaps {};
     halfband::FilterRunner filters;
-    int upOrder = 0, downOrder = 0;
 
     juce::AudioBuffer<float> oversampled;
     std::vector<ChannelMemory> memories;

@@ -56,16 +56,23 @@ float VodeZeroAudioProcessor::ParameterReading::read() const noexcept
 
 int VodeZeroAudioProcessor::beginBlock (juce::AudioBuffer<float>& buffer)
 {
-    const auto numInputs = getTotalNumInputChannels();
-    const auto numOutputs = getTotalNumOutputChannels();
-    for (auto c = numInputs; c < numOutputs; ++c)
-        buffer.clear (c, 0, buffer.getNumSamples());
+    const auto numSamples = buffer.getNumSamples();
+    const auto numOutputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+    for (auto c = getTotalNumInputChannels(); c < numOutputs; ++c)
+        buffer.clear (c, 0, numSamples);
 
-    const auto n = juce::jmin (numOutputs, buffer.getNumChannels());
-    if (n == 0 || buffer.getNumSamples() == 0 || oversampler == nullptr)
+    if (numOutputs == 0 || numSamples == 0 || oversampler == nullptr)
         return 0;
 
-    limitInputSamples (buffer, n, buffer.getNumSamples());
+    // A host may change the layout without preparing again. Every buffer of
+    // the path was sized for the channels of the last prepare, so no more are
+    // processed; a channel beyond them is silent until the next prepare (its
+    // input, passed on, would be heard ahead of the others by the latency).
+    for (auto c = preparedChannels; c < numOutputs; ++c)
+        buffer.clear (c, 0, numSamples);
+
+    const auto n = juce::jmin (numOutputs, preparedChannels);
+    limitInputSamples (buffer, n, numSamples);
     return n;
 }
 
@@ -75,9 +82,10 @@ void VodeZeroAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 
     // Install the new oversampler before the old one goes, so the member is
     // never empty once the first prepare has run.
-    auto newOversampler = std::make_unique<HalfBandOversampler> (channels);
+    auto newOversampler = std::make_unique<HalfBandOversampler> (channels, designHalfBandFilters());
     std::swap (oversampler, newOversampler);
     newOversampler.reset();
+    preparedChannels = channels;
 
     maxBlockSize = juce::jmax (samplesPerBlock, 1);
     oversampler->initProcessing (maxBlockSize);
@@ -122,11 +130,21 @@ void VodeZeroAudioProcessor::runBlock (juce::AudioBuffer<float>& buffer, BypassC
     if (n == 0)
         return;
 
-    readBlockSettings();
-    bypassFade.beginBlock (heard);
-
     const auto ns = buffer.getNumSamples();
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), static_cast<size_t> (n), static_cast<size_t> (ns));
+
+    if (! oversampler->isUsable())
+    {
+        // The framework designed filters the 2x stage cannot run. Rather than
+        // silence or a wrong sound, the host hears the input unchanged, as
+        // late as the latency reported, whichever side it asked for.
+        bypassDelay.process (block);
+        publishMeters (buffer, n, ns);
+        return;
+    }
+
+    readBlockSettings();
+    bypassFade.beginBlock (heard);
 
     // Hosts may send more than they announced; chunks of the prepared size keep
     // every buffer sized in prepareToPlay sufficient.

@@ -1,11 +1,11 @@
 #include "engine/VodeZeroAudioProcessor.h"
 #include "editor/VodeZeroAudioProcessorEditor.h"
+#include "engine/ProductName.h"
 
 #include <cmath>
 
 namespace
 {
-    const juce::String productName { "ZEVO DORO UMBRA" };
     const juce::Identifier stateType { "VODEZERO" };
     const juce::Identifier meterModeProperty { "meterMode" };
     const juce::Identifier parameterNodeType { "PARAM" };
@@ -13,11 +13,12 @@ namespace
     const juce::Identifier valueProperty { "value" };
 }
 
-VodeZeroAudioProcessor::VodeZeroAudioProcessor()
+VodeZeroAudioProcessor::VodeZeroAudioProcessor (halfband::Designer designFilters)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, nullptr, stateType, createParameterLayout())
+      valueTreeState (*this, nullptr, stateType, createParameterLayout()),
+      designHalfBandFilters (designFilters)
 {
 }
 
@@ -63,16 +64,18 @@ void VodeZeroAudioProcessor::setCurrentProgram (int) {}
 const juce::String VodeZeroAudioProcessor::getProgramName (int) { return productName; }
 void VodeZeroAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void VodeZeroAudioProcessor::setMeterMode (int mode) noexcept
+void VodeZeroAudioProcessor::setMeterMode (MeterMode mode) noexcept
 {
-    // The sentinel is not a mode anyone can set.
-    meterMode.store (mode == noMeterMode ? noMeterMode + 1 : mode);
+    // The sentinel is not a mode anyone can set: a project that stored its
+    // integer gets the next one.
+    const auto stored = static_cast<int> (mode);
+    meterMode.store (stored == noMeterMode ? noMeterMode + 1 : stored);
 }
 
-std::optional<int> VodeZeroAudioProcessor::getMeterMode() const noexcept
+std::optional<MeterMode> VodeZeroAudioProcessor::getMeterMode() const noexcept
 {
-    const auto mode = meterMode.load();
-    return mode == noMeterMode ? std::nullopt : std::optional<int> (mode);
+    const auto stored = meterMode.load();
+    return stored == noMeterMode ? std::nullopt : std::optional<MeterMode> (static_cast<MeterMode> (stored));
 }
 
 void VodeZeroAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -83,7 +86,7 @@ void VodeZeroAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = valueTreeState.copyState();
 
     if (const auto mode = getMeterMode())
-        state.setProperty (meterModeProperty, *mode, nullptr);
+        state.setProperty (meterModeProperty, static_cast<int> (*mode), nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -101,7 +104,7 @@ void VodeZeroAudioProcessor::setStateInformation (const void* data, int sizeInBy
     auto tree = restorableTree (*xml);
 
     if (tree.hasProperty (meterModeProperty))
-        setMeterMode ((int) tree.getProperty (meterModeProperty));
+        setMeterMode (static_cast<MeterMode> ((int) tree.getProperty (meterModeProperty)));
     else
         meterMode.store (noMeterMode);
 

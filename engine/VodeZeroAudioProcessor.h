@@ -5,6 +5,7 @@
 #include "engine/DryPathMixer.h"
 #include "engine/HalfBandOversampler.h"
 #include "engine/LatencyDelay.h"
+#include "engine/MeterMode.h"
 #include "engine/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,7 +21,10 @@
 class VodeZeroAudioProcessor : public juce::AudioProcessor
 {
 public:
-    VodeZeroAudioProcessor();
+    // designFilters makes the 2x stage's filters at every prepare: the
+    // framework's design, or in tests another, to show what the plug-in does
+    // when a framework's design no longer fits the stage.
+    explicit VodeZeroAudioProcessor (halfband::Designer designFilters = halfband::designFrameworkFilters);
     ~VodeZeroAudioProcessor() override;
 
     const juce::String getName() const override;
@@ -60,13 +64,13 @@ public:
     std::atomic<float> gainReductionMeter { 0.0f };
     std::atomic<float> outputLevelMeter { 0.0f };
 
-    // The editor's meter mode (0 gain reduction, 1 output level), saved with
-    // the project as the state's root property "meterMode". It lives here
-    // rather than in the parameter tree because the editor sets it on the
-    // message thread while a host thread may be copying that tree to save
-    // it. Empty until an editor has set it or a restored state carried it.
-    void setMeterMode (int mode) noexcept;
-    std::optional<int> getMeterMode() const noexcept;
+    // The editor's meter mode, saved with the project as the state's root
+    // property "meterMode". It lives here rather than in the parameter tree
+    // because the editor sets it on the message thread while a host thread
+    // may be copying that tree to save it. Empty until an editor has set it
+    // or a restored state carried it.
+    void setMeterMode (MeterMode mode) noexcept;
+    std::optional<MeterMode> getMeterMode() const noexcept;
 
 private:
     // One parameter's atomic plain value, looked up once at construction so
@@ -89,10 +93,10 @@ private:
         ParameterReading input, output, attack, release, ratio, mix, trim, active;
     };
 
-    // Clears the outputs that have no input, replaces non-finite input
-    // samples with silence, limits huge ones and returns how many channels to
-    // process: 0 when the block is to be left alone (nothing prepared yet, no
-    // channels, no samples).
+    // Clears the outputs that have no input and those beyond the channels
+    // prepared, replaces non-finite input samples with silence, limits huge
+    // ones and returns how many channels to process: 0 when the block is to
+    // be left alone (nothing prepared yet, no channels, no samples).
     int beginBlock (juce::AudioBuffer<float>&);
 
     // One block, processed or bypassed: the compressor runs either way, and
@@ -112,13 +116,18 @@ private:
     // A restored tree made safe to hand to the parameters: see the .cpp.
     juce::ValueTree restorableTree (const juce::XmlElement&) const;
 
+    // The stored integer, or this for none: no mode anyone can set.
     static constexpr int noMeterMode = std::numeric_limits<int>::min();
     std::atomic<int> meterMode { noMeterMode };
 
     CompressorCore core;
+    halfband::Designer designHalfBandFilters;
     std::unique_ptr<HalfBandOversampler> oversampler;
     DryPathMixer dryWetMixer;
     int maxBlockSize = 512;
+    // The channels every buffer of the path was sized for at the last
+    // prepare; a block never has more processed.
+    int preparedChannels = 0;
 
     ParameterValues parameterValues { valueTreeState };
     LatencyDelay bypassDelay;

@@ -164,37 +164,40 @@ TEST_F (EditorFixture, ScreenReaderFollowsWhatTheControlsShow)
 
 TEST (VuMeterReading, WordsForWhatTheNeedleShows)
 {
+    constexpr auto reduction = MeterMode::gainReduction, output = MeterMode::output;
+    // Any mode but gain reduction shows the output, as the face does.
+    const auto unknown = static_cast<MeterMode> (2);
+
     const struct
     {
-        int mode;
+        MeterMode mode;
         float valueDb;
         const char* words;
     } table[] = {
         // clang-format off
-        { 0, 0.0f, "no gain reduction" },
-        { 0, -0.04f, "no gain reduction" },
-        { 0, -6.5f, "6.5 dB of gain reduction" },
-        { 0, -6.04f, "6 dB of gain reduction" },
-        { 0, -20.0f, "20 dB of gain reduction" },
-        { 0, -24.0f, "more than 20 dB of gain reduction" },
-        { 1, -3.0f, "-3 VU" },
-        { 1, -0.02f, "0 VU" },
-        { 1, 1.46f, "+1.5 VU" },
-        { 1, 3.0f, "+3 VU" },
-        { 1, 4.0f, "above +3 VU" },
-        { 1, -20.0f, "-20 VU" },
-        { 1, -24.0f, "below -20 VU" },
+        { reduction, 0.0f, "no gain reduction" },
+        { reduction, -0.04f, "no gain reduction" },
+        { reduction, -6.5f, "6.5 dB of gain reduction" },
+        { reduction, -6.04f, "6 dB of gain reduction" },
+        { reduction, -20.0f, "20 dB of gain reduction" },
+        { reduction, -24.0f, "more than 20 dB of gain reduction" },
+        { output, -3.0f, "-3 VU" },
+        { output, -0.02f, "0 VU" },
+        { output, 1.46f, "+1.5 VU" },
+        { output, 3.0f, "+3 VU" },
+        { output, 4.0f, "above +3 VU" },
+        { output, -20.0f, "-20 VU" },
+        { output, -24.0f, "below -20 VU" },
+        { unknown, -7.0f, "-7 VU" },
         // clang-format on
-        // Any mode other than 0 shows the output, as the face does.
-        { 2, -7.0f, "-7 VU" },
     };
 
     for (const auto& row : table)
-        EXPECT_EQ (VuMeter::readingFor (row.mode, row.valueDb), row.words) << row.mode << ", " << row.valueDb;
+        EXPECT_EQ (VuMeter::readingFor (row.mode, row.valueDb), row.words) << static_cast<int> (row.mode) << ", " << row.valueDb;
 
-    EXPECT_EQ (VuMeter::titleFor (0), "Gain reduction meter");
-    EXPECT_EQ (VuMeter::titleFor (1), "Output meter");
-    EXPECT_EQ (VuMeter::titleFor (2), "Output meter");
+    EXPECT_EQ (VuMeter::titleFor (reduction), "Gain reduction meter");
+    EXPECT_EQ (VuMeter::titleFor (output), "Output meter");
+    EXPECT_EQ (VuMeter::titleFor (unknown), "Output meter");
 }
 
 // A screen reader sets a knob, selects a ratio, switches the power: each is

@@ -1,10 +1,13 @@
 // The window as drawn: a handful of pixels that only the intended painting
 // produces, and the same picture on every repaint.
 #include "EditorTestSupport.h"
+#include "FirstPixelDifference.h"
 
 #include <cmath>
+#include <optional>
 
 using editortest::EditorFixture;
+using editortest::firstPixelDifference;
 using editortest::render;
 using Access = EditorTestAccess;
 
@@ -117,23 +120,29 @@ TEST (VuMeterPainting, CaptionFollowsTheMode)
     VuMeter meter;
     meter.setSize (276, 150);
     const auto gainReduction = render (meter);
-    meter.mode = 1;
+    meter.mode = MeterMode::output;
     const auto output = render (meter);
-    meter.mode = 5;
+    meter.mode = static_cast<MeterMode> (5);
     const auto otherMode = render (meter);
+
+    // Any mode but gain reduction is drawn as the output.
+    EXPECT_EQ (firstPixelDifference (output, otherMode), "");
 
     // Only the caption under "VU" differs between the modes.
     const juce::Rectangle<int> caption (6, 24 + 69, 264, 11);
-    int differing = 0, differingElsewhere = 0;
+    int differing = 0;
+    std::optional<juce::Point<int>> firstElsewhere;
     for (int y = 0; y < 150; ++y)
         for (int x = 0; x < 276; ++x)
-        {
-            const bool differs = gainReduction.getPixelAt (x, y) != output.getPixelAt (x, y);
-            (caption.contains (x, y) ? differing : differingElsewhere) += differs ? 1 : 0;
-            ASSERT_EQ (output.getPixelAt (x, y), otherMode.getPixelAt (x, y));
-        }
+            if (gainReduction.getPixelAt (x, y) != output.getPixelAt (x, y))
+            {
+                if (caption.contains (x, y))
+                    ++differing;
+                else if (! firstElsewhere)
+                    firstElsewhere = juce::Point<int> (x, y);
+            }
     EXPECT_GT (differing, 20);
-    EXPECT_EQ (differingElsewhere, 0);
+    EXPECT_FALSE (firstElsewhere.has_value()) << "pixel " << firstElsewhere->toString() << " differs outside the caption";
 }
 
 TEST (PowerSwitchPainting, HoverChangesOnlyALitSwitch)
@@ -154,11 +163,15 @@ TEST (PowerSwitchPainting, HoverChangesOnlyALitSwitch)
             power.paintButton (g, true, false);
         }
 
-        bool same = true;
-        for (int y = 0; y < 38; ++y)
-            for (int x = 0; x < 38; ++x)
-                same = same && plain.getPixelAt (x, y) == hovered.getPixelAt (x, y);
-        EXPECT_EQ (same, ! on) << (on ? "on" : "off");
+        // On, the hover shows; off, it changes nothing.
+        if (on)
+        {
+            EXPECT_NE (firstPixelDifference (plain, hovered), "");
+        }
+        else
+        {
+            EXPECT_EQ (firstPixelDifference (plain, hovered), "");
+        }
 
         // The cap's centre is red when on, dark when off.
         EXPECT_EQ (isReddish (plain.getPixelAt (10, 16)), on);

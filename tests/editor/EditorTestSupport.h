@@ -3,6 +3,7 @@
 // What the editor tests share: access to the editor's private members, a
 // per-test settings folder, and helpers to click, pump and render.
 #include "editor/VodeZeroAudioProcessorEditor.h"
+#include "support/MeterModePrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +17,33 @@ struct EditorTestAccess
 {
     using Editor = VodeZeroAudioProcessorEditor;
 
+    // A knob by its caption, through the editor's rows.
     static juce::Slider& slider (Editor& e, const juce::String& caption)
     {
-        for (auto* knob : { &e.inputKnob, &e.outputKnob, &e.attackKnob, &e.releaseKnob, &e.mixKnob })
+        for (auto* knob : e.knobs)
             if (knob->label.getText() == caption)
                 return knob->slider;
 
         ADD_FAILURE() << "no knob captioned " << caption;
-        return e.inputKnob.slider;
+        return e.knobs.getFirst()->slider;
     }
 
+    // A printed caption: a knob's, or the power switch's.
     static juce::Label& caption (Editor& e, const juce::String& text)
     {
-        for (auto* label : { &e.inputKnob.label, &e.outputKnob.label, &e.attackKnob.label,
-                             &e.releaseKnob.label, &e.mixKnob.label, &e.powerLabel })
-            if (label->getText() == text)
-                return *label;
+        for (auto* knob : e.knobs)
+            if (knob->label.getText() == text)
+                return knob->label;
 
-        ADD_FAILURE() << "no caption " << text;
+        if (e.powerLabel.getText() != text)
+            ADD_FAILURE() << "no caption " << text;
         return e.powerLabel;
     }
+
+    // The components of one row of the control table, and of all of them in
+    // the table's order.
+    static std::vector<juce::Component*> componentsOf (Editor& e, const EditorControls::Control& row) { return e.componentsOf (row); }
+    static std::vector<juce::Component*> controlsInPanelOrder (Editor& e) { return e.controlsInPanelOrder(); }
 
     static juce::OwnedArray<juce::ToggleButton>& ratioButtons (Editor& e) { return e.ratioButtons; }
     static juce::ToggleButton& trimButton (Editor& e) { return e.trimButton; }
@@ -57,20 +65,36 @@ struct EditorTestAccess
     {
         juce::Rectangle<int> header, leftRail, rightRail, footer;
         std::vector<std::pair<juce::String, juce::Rectangle<int>>> sections;
+
+        // Where a panel of the control table lies on the window.
+        juce::Rectangle<int> panel (EditorControls::Panel p) const
+        {
+            if (p == EditorControls::Panel::footer)
+                return footer;
+            for (size_t i = 0; i < panels.size(); ++i)
+                if (panels[i] == p)
+                    return sections[i].second;
+            return {};
+        }
+
+        std::vector<EditorControls::Panel> panels;  // of each section
     };
 
     static Areas areas (Editor& e)
     {
-        Areas a { e.headerArea, e.leftRail, e.rightRail, e.footerArea, {} };
+        Areas a { e.headerArea, e.leftRail, e.rightRail, e.footerArea, {}, {} };
         for (auto& s : e.sections)
+        {
             a.sections.emplace_back (s.title, s.bounds);
+            a.panels.push_back (s.panel);
+        }
         return a;
     }
 
     static void tick (Editor& e) { e.timerCallback(); }
     static bool timerRunning (Editor& e) { return e.isTimerRunning(); }
     static int timerInterval (Editor& e) { return e.getTimerInterval(); }
-    static void setMeterMode (Editor& e, int mode) { e.setMeterMode (mode); }
+    static void setMeterMode (Editor& e, MeterMode mode) { e.setMeterMode (mode); }
     static void applyUpdateResult (Editor& e, const UpdateChecker::Result& r) { e.applyUpdateResult (r); }
     static std::function<void (UpdateChecker::Result)> resultHandler (Editor& e) { return e.makeUpdateResultHandler(); }
     static void replaceBrowser (Editor& e, std::function<void (const juce::URL&)> f) { e.openInBrowser = std::move (f); }

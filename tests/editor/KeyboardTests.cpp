@@ -76,40 +76,46 @@ TEST_F (EditorFixture, KnobKeysStepJumpAndReachTheEndsInOneGestureEach)
     OnScreen screen (*editor);
     GestureCounter gestures (processor);
 
+    // Each row starts the knob where the row says, so no row depends on
+    // what the rows before it did.
     const struct
     {
         const char* knob;
         const char* id;
+        float from;
         juce::KeyPress key;
         float expected;
     } table[] = {
         // A step is a hundredth of the travel, a big step a tenth (INPUT
-        // runs 0 .. 60 dB from its default of 28).
+        // runs 0 .. 60 dB).
         // clang-format off
-        { "INPUT", "input", juce::KeyPress (juce::KeyPress::upKey), 28.6f },
-        { "INPUT", "input", juce::KeyPress (juce::KeyPress::rightKey), 29.2f },
-        { "INPUT", "input", juce::KeyPress (juce::KeyPress::downKey), 28.6f },
-        { "INPUT", "input", juce::KeyPress (juce::KeyPress::leftKey), 28.0f },
-        { "INPUT", "input", juce::KeyPress (juce::KeyPress::pageUpKey), 34.0f },
-        { "INPUT", "input", juce::KeyPress (juce::KeyPress::pageDownKey), 28.0f },
-        { "INPUT", "input", juce::KeyPress (juce::KeyPress::endKey), 60.0f },
-        { "INPUT", "input", juce::KeyPress (juce::KeyPress::homeKey), 0.0f },
+        { "INPUT", "input", 28.0f, juce::KeyPress (juce::KeyPress::upKey), 28.6f },
+        { "INPUT", "input", 28.6f, juce::KeyPress (juce::KeyPress::rightKey), 29.2f },
+        { "INPUT", "input", 29.2f, juce::KeyPress (juce::KeyPress::downKey), 28.6f },
+        { "INPUT", "input", 28.6f, juce::KeyPress (juce::KeyPress::leftKey), 28.0f },
+        { "INPUT", "input", 28.0f, juce::KeyPress (juce::KeyPress::pageUpKey), 34.0f },
+        { "INPUT", "input", 34.0f, juce::KeyPress (juce::KeyPress::pageDownKey), 28.0f },
+        { "INPUT", "input", 28.0f, juce::KeyPress (juce::KeyPress::endKey), 60.0f },
+        { "INPUT", "input", 60.0f, juce::KeyPress (juce::KeyPress::homeKey), 0.0f },
         // clang-format on
         // On a skewed knob the shares are of the travel, not of the range;
         // at the fine end a step still moves at least one parameter step.
         // clang-format off
-        { "ATTACK", "attack", juce::KeyPress (juce::KeyPress::homeKey), 20.0f },
-        { "ATTACK", "attack", juce::KeyPress (juce::KeyPress::upKey), 21.0f },
-        { "ATTACK", "attack", juce::KeyPress (juce::KeyPress::endKey), 800.0f },
-        { "ATTACK", "attack", juce::KeyPress (juce::KeyPress::pageDownKey), 652.0f },
-        { "MIX", "mix", juce::KeyPress (juce::KeyPress::pageDownKey), 0.9f },
-        { "MIX", "mix", juce::KeyPress (juce::KeyPress::downKey), 0.89f },
+        { "ATTACK", "attack", 450.0f, juce::KeyPress (juce::KeyPress::homeKey), 20.0f },
+        { "ATTACK", "attack", 20.0f, juce::KeyPress (juce::KeyPress::upKey), 21.0f },
+        { "ATTACK", "attack", 21.0f, juce::KeyPress (juce::KeyPress::endKey), 800.0f },
+        { "ATTACK", "attack", 800.0f, juce::KeyPress (juce::KeyPress::pageDownKey), 652.0f },
+        { "MIX", "mix", 1.0f, juce::KeyPress (juce::KeyPress::pageDownKey), 0.9f },
+        { "MIX", "mix", 0.9f, juce::KeyPress (juce::KeyPress::downKey), 0.89f },
         // clang-format on
     };
 
     for (const auto& row : table)
     {
-        SCOPED_TRACE (std::string (row.knob) + " " + row.key.getTextDescription().toStdString());
+        SCOPED_TRACE (std::string (row.knob) + " " + row.key.getTextDescription().toStdString() + " from " + std::to_string (row.from));
+        parameter (row.id).setValueNotifyingHost (parameter (row.id).convertTo0to1 (row.from));
+        pump();
+        ASSERT_NEAR (plainValue (row.id), row.from, 1.0e-4f);
         Access::slider (*editor, row.knob).grabKeyboardFocus();
         gestures.clear();
 
@@ -149,25 +155,28 @@ TEST_F (EditorFixture, SpaceAndEnterPressButtonsInOneGestureEach)
     GestureCounter gestures (processor);
     auto& ratio = Access::ratioButtons (*editor);
 
+    // Each row starts its parameter where the row says.
     const struct
     {
         juce::Component* button;
         juce::KeyPress key;
         const char* id;
-        float expected;
+        float from, expected;
     } table[] = {
         // clang-format off
-        { ratio[2], space, "ratio", 2.0f },
-        { ratio[4], enter, "ratio", 4.0f },
-        { &Access::trimButton (*editor), space, "trim", 0.0f },
-        { &Access::powerSwitch (*editor), enter, "active", 0.0f },
-        { &Access::powerSwitch (*editor), space, "active", 1.0f },
+        { ratio[2], space, "ratio", 0.0f, 2.0f },
+        { ratio[4], enter, "ratio", 2.0f, 4.0f },
+        { &Access::trimButton (*editor), space, "trim", 1.0f, 0.0f },
+        { &Access::powerSwitch (*editor), enter, "active", 1.0f, 0.0f },
+        { &Access::powerSwitch (*editor), space, "active", 0.0f, 1.0f },
         // clang-format on
     };
 
     for (const auto& row : table)
     {
         SCOPED_TRACE (row.button->getTitle() + " " + row.key.getTextDescription());
+        parameter (row.id).setValueNotifyingHost (parameter (row.id).convertTo0to1 (row.from));
+        pump();
         row.button->grabKeyboardFocus();
         gestures.clear();
 
@@ -193,7 +202,7 @@ TEST_F (EditorFixture, SpaceAndEnterPressButtonsInOneGestureEach)
     Access::outButton (*editor).grabKeyboardFocus();
     screen.press (space);
     pump();
-    EXPECT_EQ (Access::vuMeter (*editor).mode, 1);
+    EXPECT_EQ (Access::vuMeter (*editor).mode, MeterMode::output);
 
     Access::autoCheckButton (*editor).grabKeyboardFocus();
     screen.press (enter);

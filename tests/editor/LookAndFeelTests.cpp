@@ -1,10 +1,13 @@
 // The look and feel: the colours it hands to the framework, the label font
 // rule, and how disabled and pressed buttons and knobs are drawn.
+#include "FirstPixelDifference.h"
 #include "editor/VodeZeroLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using editortest::firstPixelDifference;
 
 namespace
 {
@@ -24,14 +27,6 @@ namespace
         return image;
     }
 
-    bool identical (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    }
 }
 
 TEST (LookAndFeel, FrameworkColours)
@@ -86,11 +81,11 @@ TEST (LookAndFeel, DisabledButtonsFadeAndIgnoreThePointer)
 
     const auto enabled = paintButton (lookAndFeel, button, false, false);
     const auto hovered = paintButton (lookAndFeel, button, true, false);
-    EXPECT_FALSE (identical (enabled, hovered));
+    EXPECT_NE (firstPixelDifference (enabled, hovered), "");
 
     button.setEnabled (false);
     const auto disabled = paintButton (lookAndFeel, button, false, false);
-    EXPECT_TRUE (identical (disabled, paintButton (lookAndFeel, button, true, false)));
+    EXPECT_EQ (firstPixelDifference (disabled, paintButton (lookAndFeel, button, true, false)), "");
 
     // The face in the middle of the button is opaque when enabled and at 30 %
     // when disabled.

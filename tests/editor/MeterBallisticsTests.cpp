@@ -10,22 +10,27 @@ using Access = EditorTestAccess;
 
 namespace
 {
-    // One host block of a loud stereo 220 Hz sine, well above the fixed
-    // threshold.
-    void processLoudBlock (VodeZeroAudioProcessor& processor, int blockSize)
+    // A loud stereo 220 Hz sine, well above the fixed threshold, fed to the
+    // processor one host block at a time; each test has its own, starting
+    // at phase 0.
+    struct LoudSine
     {
-        static double phase = 0.0;
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        for (int i = 0; i < blockSize; ++i)
+        void processBlock (VodeZeroAudioProcessor& processor, int blockSize)
         {
-            const auto sample = (float) (0.9 * std::sin (phase));
-            phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / 48000.0;
-            buffer.setSample (0, i, sample);
-            buffer.setSample (1, i, sample);
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto sample = (float) (0.9 * std::sin (phase));
+                phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / 48000.0;
+                buffer.setSample (0, i, sample);
+                buffer.setSample (1, i, sample);
+            }
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
         }
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
-    }
+
+        double phase = 0.0;
+    };
 
     // Counts the meter's repaints: the framework tells a component's cached
     // image about every repaint request.
@@ -78,25 +83,28 @@ TEST (VuMeter, AngleLawIsLinearInAmplitude)
 
 TEST (MeterBallistics, OneStepPerTick)
 {
+    constexpr auto reduction = MeterMode::gainReduction, output = MeterMode::output;
+    const auto unknown = static_cast<MeterMode> (7);
+
     const struct
     {
         const char* what;
-        int mode;
+        MeterMode mode;
         float from, gr, meanSquare, to;
     } table[] = {
         // clang-format off
-        { "reduction from rest falls by 55 %",           0, 0.0f,     10.0f, 0.0f, -5.5f },
-        { "and again on the next tick",                  0, -5.5f,    10.0f, 0.0f, -7.975f },
-        { "release rises by 18 %",                       0, -7.975f,  0.0f,  0.0f, -6.5395f },
-        { "release stops short of the snap",             0, -0.02f,   0.0f,  0.0f, -0.0164f },
-        { "snaps to 0 once above -0.01",                 0, -0.012f,  0.0f,  0.0f, 0.0f },
-        { "no reduction stays at exactly 0",             0, 0.0f,     0.0f,  0.0f, 0.0f },
-        { "reduction ignores the output level",          0, 0.0f,     0.0f,  0.5f, 0.0f },
-        { "silence is held at the scale's bottom",       1, -24.0f,   0.0f,  0.0f, -24.0f },
-        { "output rises by 12 % toward 14.99",           1, 0.0f,     0.0f,  0.5f, 1.79876f },
-        { "output falls by 12 % toward -12",             1, 10.0f,    0.0f,  1.0e-3f, 7.36f },
-        { "output ignores the gain reduction",           1, -24.0f,   20.0f, 0.0f, -24.0f },
-        { "any other mode is the output branch",         7, 0.0f,     0.0f,  0.5f, 1.79876f },
+        { "reduction from rest falls by 55 %",     reduction, 0.0f,    10.0f, 0.0f,    -5.5f },
+        { "and again on the next tick",            reduction, -5.5f,   10.0f, 0.0f,    -7.975f },
+        { "release rises by 18 %",                 reduction, -7.975f, 0.0f,  0.0f,    -6.5395f },
+        { "release stops short of the snap",       reduction, -0.02f,  0.0f,  0.0f,    -0.0164f },
+        { "snaps to 0 once above -0.01",           reduction, -0.012f, 0.0f,  0.0f,    0.0f },
+        { "no reduction stays at exactly 0",       reduction, 0.0f,    0.0f,  0.0f,    0.0f },
+        { "reduction ignores the output level",    reduction, 0.0f,    0.0f,  0.5f,    0.0f },
+        { "silence is held at the scale's bottom", output,    -24.0f,  0.0f,  0.0f,    -24.0f },
+        { "output rises by 12 % toward 14.99",     output,    0.0f,    0.0f,  0.5f,    1.79876f },
+        { "output falls by 12 % toward -12",       output,    10.0f,   0.0f,  1.0e-3f, 7.36f },
+        { "output ignores the gain reduction",     output,    -24.0f,  20.0f, 0.0f,    -24.0f },
+        { "any other mode is the output branch",   unknown,   0.0f,    0.0f,  0.5f,    1.79876f },
         // clang-format on
     };
 
@@ -108,7 +116,7 @@ TEST (MeterBallistics, FullScaleSineSettlesAt15AndShowsThePeg)
 {
     float level = -24.0f;
     for (int tick = 0; tick < 300; ++tick)
-        level = MeterBallistics::step (1, level, 0.0f, 0.5f);
+        level = MeterBallistics::step (MeterMode::output, level, 0.0f, 0.5f);
 
     EXPECT_NEAR (level, 14.99f, 0.01f);
     EXPECT_EQ (MeterBallistics::toScale (level), 4.0f);
@@ -138,7 +146,7 @@ TEST_F (EditorFixture, TimerTakesBothMeterValuesOnEveryTick)
 {
     auto editor = openEditor();
 
-    for (const int mode : { 0, 1 })
+    for (const auto mode : { MeterMode::gainReduction, MeterMode::output })
     {
         Access::setMeterMode (*editor, mode);
         processor.gainReductionMeter.store (6.0f);
@@ -146,8 +154,8 @@ TEST_F (EditorFixture, TimerTakesBothMeterValuesOnEveryTick)
 
         Access::tick (*editor);
 
-        EXPECT_EQ (processor.gainReductionMeter.load(), 0.0f) << mode;
-        EXPECT_EQ (processor.outputLevelMeter.load(), 0.0f) << mode;
+        EXPECT_EQ (processor.gainReductionMeter.load(), 0.0f) << static_cast<int> (mode);
+        EXPECT_EQ (processor.outputLevelMeter.load(), 0.0f) << static_cast<int> (mode);
     }
 }
 
@@ -195,7 +203,7 @@ TEST_F (EditorFixture, OutputNeedleStartsAtTheBottomAndHoldsStillInSilence)
     auto& meter = Access::vuMeter (*editor);
     CountedMeter counted (meter);
 
-    Access::setMeterMode (*editor, 1);
+    Access::setMeterMode (*editor, MeterMode::output);
     EXPECT_EQ (counted.repaints(), 1);  // the caption changed
 
     // The meter still shows the other mode's 0; the first tick moves it down.
@@ -223,10 +231,11 @@ TEST_F (EditorFixture, LoudAudioThroughTheProcessorDeflectsTheNeedle)
 
     auto editor = openEditor();
     auto& meter = Access::vuMeter (*editor);
+    LoudSine sine;
 
     for (int tick = 0; tick < 10; ++tick)
     {
-        processLoudBlock (processor, 512);
+        sine.processBlock (processor, 512);
         Access::tick (*editor);
     }
     const float reduction = meter.valueDb;
@@ -234,10 +243,10 @@ TEST_F (EditorFixture, LoudAudioThroughTheProcessorDeflectsTheNeedle)
     EXPECT_GE (reduction, -24.0f);
 
     // The same audio in output mode swings the needle up the scale.
-    Access::setMeterMode (*editor, 1);
+    Access::setMeterMode (*editor, MeterMode::output);
     for (int tick = 0; tick < 30; ++tick)
     {
-        processLoudBlock (processor, 512);
+        sine.processBlock (processor, 512);
         Access::tick (*editor);
     }
     EXPECT_GT (meter.valueDb, -24.0f);

@@ -28,7 +28,7 @@ TEST_F (EditorFixture, OpeningAnEditorStoresModeZeroInAFreshState)
     auto editor = openEditor();
 
     EXPECT_EQ (storedMode (processor), juce::var (0));
-    EXPECT_EQ (Access::vuMeter (*editor).mode, 0);
+    EXPECT_EQ (Access::vuMeter (*editor).mode, MeterMode::gainReduction);
 }
 
 TEST_F (EditorFixture, SetMeterModeWritesTheStateAndLightsOneButton)
@@ -37,14 +37,15 @@ TEST_F (EditorFixture, SetMeterModeWritesTheStateAndLightsOneButton)
 
     const struct
     {
-        int mode;
+        MeterMode mode;
+        int stored;
         bool grLit, outLit;
         float restDb;
     } table[] = {
         // clang-format off
-        { 1, false, true, -24.0f },
-        { 0, true, false, 0.0f },
-        { 1, false, true, -24.0f },
+        { MeterMode::output, 1, false, true, -24.0f },
+        { MeterMode::gainReduction, 0, true, false, 0.0f },
+        { MeterMode::output, 1, false, true, -24.0f },
         // clang-format on
     };
 
@@ -53,7 +54,7 @@ TEST_F (EditorFixture, SetMeterModeWritesTheStateAndLightsOneButton)
         Access::meterLevelDb (*editor) = -7.0f;
         Access::setMeterMode (*editor, row.mode);
 
-        EXPECT_EQ (storedMode (processor), juce::var (row.mode));
+        EXPECT_EQ (storedMode (processor), juce::var (row.stored));
         EXPECT_EQ (Access::vuMeter (*editor).mode, row.mode);
         EXPECT_EQ (Access::grButton (*editor).getToggleState(), row.grLit);
         EXPECT_EQ (Access::outButton (*editor).getToggleState(), row.outLit);
@@ -99,25 +100,27 @@ TEST_F (EditorFixture, ASavedProjectReopensWithItsMode)
     reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
     VodeZeroAudioProcessorEditor editor (reloaded);
 
-    EXPECT_EQ (Access::vuMeter (editor).mode, 1);
+    EXPECT_EQ (Access::vuMeter (editor).mode, MeterMode::output);
     EXPECT_TRUE (Access::outButton (editor).getToggleState());
     EXPECT_FALSE (Access::grButton (editor).getToggleState());
     EXPECT_EQ (Access::meterLevelDb (editor), -24.0f);
 
     // And the same processor's next editor too.
     auto again = openEditor();
-    EXPECT_EQ (Access::vuMeter (*again).mode, 1);
+    EXPECT_EQ (Access::vuMeter (*again).mode, MeterMode::output);
 }
 
 TEST_F (EditorFixture, AnUnknownStoredModeLightsNeitherButtonAndShowsOutput)
 {
-    processor.setMeterMode (2);
+    const auto unknown = static_cast<MeterMode> (2);
+    processor.setMeterMode (unknown);
 
     auto editor = openEditor();
 
     EXPECT_FALSE (Access::grButton (*editor).getToggleState());
     EXPECT_FALSE (Access::outButton (*editor).getToggleState());
-    EXPECT_EQ (Access::vuMeter (*editor).mode, 2);
+    EXPECT_EQ (Access::vuMeter (*editor).mode, unknown);
+    EXPECT_EQ (storedMode (processor), juce::var (2));
 
     // The timer takes the output branch: a full-scale sine drives the needle up.
     processor.outputLevelMeter.store (0.5f);
@@ -169,5 +172,5 @@ TEST_F (EditorFixture, MeterModeSwitchesRaceNothingWhileTheHostSavesAndRestores)
     EXPECT_EQ (unreadable.load(), 0);
     const auto mode = processor.getMeterMode();
     ASSERT_TRUE (mode.has_value());
-    EXPECT_TRUE (*mode == 0 || *mode == 1);
+    EXPECT_TRUE (*mode == MeterMode::gainReduction || *mode == MeterMode::output);
 }

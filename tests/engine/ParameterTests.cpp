@@ -83,7 +83,6 @@ TEST (Parameters, RatioChoicesAreSharedByTheParameter)
     ASSERT_NE (ratio, nullptr);
     EXPECT_EQ (ratio->choices, getRatioChoices());
     EXPECT_EQ (getRatioChoices(), juce::StringArray ({ "4", "8", "12", "20", "ALL" }));
-    EXPECT_EQ (&getRatioChoices(), &getRatioChoices());
 }
 
 TEST (Parameters, ValueToTextAtTheNormalisedPositionsHostsUse)

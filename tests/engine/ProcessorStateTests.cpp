@@ -1,6 +1,7 @@
 // The saved state block, and the processor's answers to the host's small
 // questions (buses, programs, tail, MIDI).
 #include "engine/VodeZeroAudioProcessor.h"
+#include "support/MeterModePrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST (ProcessorState, RoundTripRestoresEveryValueAndTheMeterMode)
     VodeZeroAudioProcessor source;
     for (auto [id, v] : values)
         setPlain (source, id, v);
-    source.setMeterMode (1);
+    source.setMeterMode (MeterMode::output);
 
     juce::MemoryBlock block;
     source.getStateInformation (block);
@@ -85,7 +86,7 @@ TEST (ProcessorState, RoundTripRestoresEveryValueAndTheMeterMode)
 
     for (auto [id, v] : values)
         EXPECT_NEAR (plainValue (restored, id), v, 1e-4) << id;
-    EXPECT_EQ (restored.getMeterMode(), 1);
+    EXPECT_EQ (restored.getMeterMode(), MeterMode::output);
 }
 
 TEST (ProcessorState, UnusableBlocksAreIgnored)
@@ -109,12 +110,12 @@ TEST (ProcessorState, UnusableBlocksAreIgnored)
         SCOPED_TRACE (c.what);
         VodeZeroAudioProcessor processor;
         setPlain (processor, "input", 12.0f);
-        processor.setMeterMode (0);
+        processor.setMeterMode (MeterMode::gainReduction);
 
         processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
 
         EXPECT_NEAR (plainValue (processor, "input"), 12.0f, 1e-4);
-        EXPECT_EQ (processor.getMeterMode(), 0);
+        EXPECT_EQ (processor.getMeterMode(), MeterMode::gainReduction);
     }
 }
 
@@ -125,7 +126,7 @@ TEST (ProcessorState, AcceptsLowerCaseRootAndCutsAnOverlongLength)
         auto block = blockWithXml (validXml ("vodezero"));
         processor.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_NEAR (plainValue (processor, "input"), 41.5f, 1e-4);
-        EXPECT_EQ (processor.getMeterMode(), 1);
+        EXPECT_EQ (processor.getMeterMode(), MeterMode::output);
 
         // Every later save writes the root in its own spelling.
         juce::MemoryBlock saved;
@@ -282,7 +283,7 @@ TEST (ProcessorState, MeterModeIsSavedOnlyOnceSetAndFollowsTheRestoredState)
     VodeZeroAudioProcessor processor;
     EXPECT_FALSE (processor.getMeterMode().has_value());
 
-    processor.setMeterMode (1);
+    processor.setMeterMode (MeterMode::output);
     juce::MemoryBlock withMode;
     processor.getStateInformation (withMode);
 
@@ -298,8 +299,62 @@ TEST (ProcessorState, MeterModeIsSavedOnlyOnceSetAndFollowsTheRestoredState)
     EXPECT_EQ (savedAgain, withoutMode);
 
     processor.setStateInformation (withMode.getData(), (int) withMode.getSize());
-    EXPECT_EQ (processor.getMeterMode(), 1);
+    EXPECT_EQ (processor.getMeterMode(), MeterMode::output);
 
     // The parameter tree itself never holds it.
     EXPECT_FALSE (processor.valueTreeState.state.hasProperty ("meterMode"));
+}
+
+// Whatever integer a project stores as the meter mode, a later version keeps
+// it and writes it back unchanged; text that is not a number reads as 0.
+TEST (ProcessorState, AnyStoredMeterModeIsKeptAndSavedAgainAsItWas)
+{
+    const struct
+    {
+        const char* stored;  // nullptr: no attribute
+        std::optional<int> mode;
+        const char* savedAgain;
+    } table[] = {
+        // clang-format off
+        { "0", 0, "0" },
+        { "1", 1, "1" },
+        { "7", 7, "7" },
+        { "-3", -3, "-3" },
+        { "2147483647", 2147483647, "2147483647" },
+        { "-2147483647", -2147483647, "-2147483647" },
+        { "1.9", 1, "1" },
+        { "GR", 0, "0" },
+        { nullptr, std::nullopt, nullptr },
+        // clang-format on
+    };
+
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE (row.stored != nullptr ? row.stored : "(none)");
+        juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VODEZERO";
+        if (row.stored != nullptr)
+            xml << " meterMode=\"" << row.stored << "\"";
+        xml << "><PARAM id=\"input\" value=\"30.0\"/></VODEZERO>";
+
+        VodeZeroAudioProcessor processor;
+        const auto block = blockWithXml (xml);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        const auto mode = processor.getMeterMode();
+        ASSERT_EQ (mode.has_value(), row.mode.has_value());
+        if (mode.has_value())
+        {
+            EXPECT_EQ (static_cast<int> (*mode), *row.mode);
+        }
+
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        const auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (savedXml, nullptr);
+        EXPECT_EQ (savedXml->hasAttribute ("meterMode"), row.savedAgain != nullptr);
+        if (row.savedAgain != nullptr)
+        {
+            EXPECT_EQ (savedXml->getStringAttribute ("meterMode"), row.savedAgain);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 // later version must load them to the same values: an old project opens the
 // same.
 #include "engine/VodeZeroAudioProcessor.h"
+#include "support/MeterModePrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ namespace
     {
         const char* file;
         const Values& values;
-        std::optional<int> meterMode;
+        std::optional<MeterMode> meterMode;
         bool savedAgainUnchanged;  // the current version writes the very same bytes back
     };
 
@@ -33,11 +34,11 @@ namespace
         // clang-format off
     { "1.0.0-defaults.state", defaults, std::nullopt, true },
     { "1.0.0-every-parameter-moved.state", everyParameterMoved, std::nullopt, true },
-    { "1.0.0-meter-mode-output.state", someMoved, 1, true },
+    { "1.0.0-meter-mode-output.state", someMoved, MeterMode::output, true },
         // clang-format on
         // Saved after restoring a block whose root tag was written in lower case;
         // that version kept the spelling, the current one writes its own.
-        { "1.0.0-lower-case-root.state", someMoved, 0, false },
+        { "1.0.0-lower-case-root.state", someMoved, MeterMode::gainReduction, false },
     };
 
     juce::MemoryBlock readFixture (const char* name)

@@ -160,7 +160,64 @@ TEST (SignalPath, MonoLayoutCompressesItsOneChannel)
     const auto output = render (processor, input, 512);
     EXPECT_GT (processor.gainReductionMeter.load(), 10.0f);
     for (int i = 0; i < output.getNumSamples(); ++i)
-        ASSERT_TRUE (std::isfinite (output.getSample (0, i)));
+        ASSERT_TRUE (std::isfinite (output.getSample (0, i))) << "sample " << i;
+}
+
+// A host may change the layout and send blocks of more channels without
+// preparing again. The path processes only the channels it was prepared
+// for, exactly as before, and keeps the others silent until the next
+// prepare; nothing reads past the buffers sized at the prepare (the
+// sanitizer build would see it).
+TEST (SignalPath, ChannelsBeyondThePreparedOnesAreSilentUntilTheNextPrepare)
+{
+    for (const bool bypassed : { false, true })
+    {
+        SCOPED_TRACE (bypassed ? "bypassed" : "processed");
+        const auto process = [bypassed] (VodeZeroAudioProcessor& p, juce::AudioBuffer<float>& block) {
+            juce::MidiBuffer midi;
+            if (bypassed)
+                p.processBlockBypassed (block, midi);
+            else
+                p.processBlock (block, midi);
+        };
+
+        // Prepared for mono, then stereo and a block longer than announced.
+        VodeZeroAudioProcessor changed, mono;
+        for (auto* p : { &changed, &mono })
+        {
+            harness::useChannels (*p, 1);
+            setPlain (*p, "input", 48.0f);
+            p->prepareToPlay (48000.0, 256);
+        }
+        harness::useChannels (changed, 2);
+        ASSERT_EQ (changed.getTotalNumOutputChannels(), 2);
+
+        const auto input = testSignal (2, 4800);
+        for (int start = 0; start < input.getNumSamples(); start += 600)
+        {
+            juce::AudioBuffer<float> stereo (2, 600), left (1, 600);
+            for (int c = 0; c < 2; ++c)
+                stereo.copyFrom (c, 0, input, c, start, 600);
+            left.copyFrom (0, 0, input, 0, start, 600);
+
+            process (changed, stereo);
+            process (mono, left);
+
+            for (int i = 0; i < 600; ++i)
+            {
+                ASSERT_EQ (stereo.getSample (0, i), left.getSample (0, i)) << "sample " << start + i;
+                ASSERT_EQ (stereo.getSample (1, i), 0.0f) << "sample " << start + i;
+            }
+        }
+
+        // Prepared again, both channels are processed.
+        changed.prepareToPlay (48000.0, 256);
+        auto stereo = testSignal (2, 4800);
+        const auto original = stereo;
+        process (changed, stereo);
+        EXPECT_NE (stereo.getMagnitude (1, 0, 4800), 0.0f);
+        EXPECT_NE (stereo.getSample (1, 4799), original.getSample (1, 4799));
+    }
 }
 
 TEST (SignalPath, SilenceInGivesSilenceOutAndZeroMeters)

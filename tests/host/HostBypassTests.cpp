@@ -88,3 +88,92 @@ TEST (HostBypass, LeavingPlaysNothingFromBeforeItAndFadesBothWays)
     bypassed->releaseResources();
     reference->releaseResources();
 }
+
+namespace
+{
+    // The largest step between neighbouring samples of signal in [from, to).
+    float largestStep (const std::vector<float>& signal, int from, int to)
+    {
+        float largest = 0.0f;
+        for (int i = juce::jmax (from, 1); i < to; ++i)
+            largest = juce::jmax (largest, std::abs (signal[(size_t) i] - signal[(size_t) i - 1]));
+        return largest;
+    }
+}
+
+// What the fade promises: no click. Through steady loud audio, where the
+// compressed and the plain signal differ by far more than either moves from
+// one sample to the next, bypass is switched on, back off halfway through its
+// fade, on again and off: the largest step the host hears between
+// neighbouring samples stays that of the two signals themselves.
+TEST (HostBypass, SwitchingNeverStepsFurtherThanTheSignalsThemselves)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    auto switched = host::load (rate, blockSize);
+    auto reference = host::load (rate, blockSize);
+    ASSERT_NE (switched, nullptr);
+    ASSERT_NE (reference, nullptr);
+
+    for (auto* instance : { switched.get(), reference.get() })
+    {
+        instance->prepareToPlay (rate, blockSize);
+        host::parameterWithId (*instance, "100358090")->setValueNotifyingHost (0.75f);  // input 45 dB: hard compression
+    }
+
+    // Bypass from block 40 to 44 (turned back after 1024 of the fade's 2400
+    // samples), and from 80 to 120 (the whole fade both ways).
+    const auto bypassedAt = [] (int block) { return (block >= 40 && block < 44) || (block >= 80 && block < 120); };
+    constexpr int blocks = 160, total = blocks * blockSize, latency = 49;
+
+    std::vector<float> heard, processed, input;
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto t = (double) (b * blockSize + i) / rate;
+            const auto x = (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t));
+            block.setSample (0, i, x);
+            block.setSample (1, i, x);
+            input.push_back (x);
+        }
+        auto copy = block;
+
+        switched->getBypassParameter()->setValueNotifyingHost (bypassedAt (b) ? 1.0f : 0.0f);
+        switched->processBlock (block, midi);
+        reference->processBlock (copy, midi);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            heard.push_back (block.getSample (0, i));
+            processed.push_back (copy.getSample (0, i));
+        }
+    }
+
+    std::vector<float> delayedInput ((size_t) total, 0.0f);
+    for (int i = latency; i < total; ++i)
+        delayedInput[(size_t) i] = input[(size_t) (i - latency)];
+
+    // From the first switch on, once the compressor has settled.
+    const int from = 40 * blockSize;
+    const auto ownStep = juce::jmax (largestStep (processed, from, total), largestStep (delayedInput, from, total));
+
+    // A hard switch would click: the two signals lie far apart.
+    float apart = 0.0f;
+    for (int i = from; i < from + blockSize; ++i)
+        apart = juce::jmax (apart, std::abs (processed[(size_t) i] - delayedInput[(size_t) i]));
+    ASSERT_GT (apart, 5.0f * ownStep);
+
+    // The fade moves the mix by at most apart / 2400 per sample on top of the
+    // signals' own steps.
+    const auto allowed = ownStep + apart / 2400.0f + 1.0e-6f;
+    for (int i = from + 1; i < total; ++i)
+        ASSERT_LE (std::abs (heard[(size_t) i] - heard[(size_t) i - 1]), allowed)
+            << "sample " << i << " (block " << i / blockSize << "): " << heard[(size_t) i - 1] << " -> " << heard[(size_t) i]
+            << ", the signals' own largest step " << ownStep;
+
+    switched->releaseResources();
+    reference->releaseResources();
+}

@@ -48,3 +48,35 @@ TEST (HostEditor, OpensAtAFixedSizeAndClosesCleanlyTwentyTimes)
     const auto threadsAfter = threadCount();
     EXPECT_LE (threadsAfter, threadsBefore + 1);
 }
+
+// A host on a high-density screen asks the plug-in's view for a content
+// scale of 2 (the framework's hosting passes the editor's scale on through
+// IPlugViewContentScaleSupport::setContentScaleFactor, then takes the size
+// the view reports): the editor is drawn twice as large, 1920 x 840, and
+// back at 1 it is the usual 960 x 420 again.
+TEST (HostEditor, AContentScaleOfTwoMakesA1920By840Editor)
+{
+    auto instance = host::load();
+    ASSERT_NE (instance, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+    ASSERT_NE (editor, nullptr);
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_EQ (editor->getBounds().withZeroOrigin(), juce::Rectangle<int> (960, 420));
+
+    for (const auto& [scale, size] : { std::pair { 2.0f, juce::Rectangle<int> (1920, 840) },
+                                       std::pair { 1.0f, juce::Rectangle<int> (960, 420) } })
+    {
+        editor->setScaleFactor (scale);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (editor->getBounds().withZeroOrigin(), size) << "at a scale of " << scale;
+    }
+
+    // The framework's X11 embedding answers each resize of the plug-in's
+    // window with a message that points at the embedding itself: those must
+    // all be delivered before the window goes.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}

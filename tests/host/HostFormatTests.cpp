@@ -235,7 +235,7 @@ TEST_P (HostFormat, ProcessesAudioInEveryLayoutItOffers)
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < 256; ++i)
                 {
-                    ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "block " << block << ", channel " << c << ", sample " << i;
                     largest = std::max (largest, std::abs (buffer.getSample (c, i)));
                 }
         }

@@ -147,7 +147,10 @@ namespace
         return mutated;
     }
 
-    bool processesFiniteAudio (juce::AudioPluginInstance& instance, juce::Random& random)
+    // Processes a block of noise; returns the first output sample that is
+    // not finite or beyond any bound, as "channel c, sample i = x", or an
+    // empty string when there is none.
+    juce::String firstBadOutputSample (juce::AudioPluginInstance& instance, juce::Random& random)
     {
         juce::AudioBuffer<float> buffer (2, 256);
         for (int c = 0; c < 2; ++c)
@@ -158,9 +161,9 @@ namespace
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 256; ++i)
-                if (! std::isfinite (buffer.getSample (c, i)) || std::abs (buffer.getSample (c, i)) > 200.0f)
-                    return false;
-        return true;
+                if (const auto x = buffer.getSample (c, i); ! std::isfinite (x) || std::abs (x) > 200.0f)
+                    return "channel " + juce::String (c) + ", sample " + juce::String (i) + " = " + juce::String (x);
+        return {};
     }
 }
 
@@ -196,7 +199,7 @@ TEST (HostStateFuzz, DamagedStatesAreRefusedOrGiveFiniteParametersAndNeverCrash)
 
         juce::String whyNot;
         ASSERT_TRUE (hoststate::allParametersFiniteAndInRange (*instance, whyNot)) << whyNot;
-        ASSERT_TRUE (processesFiniteAudio (*instance, random));
+        ASSERT_EQ (firstBadOutputSample (*instance, random), juce::String());
 
         // What the plug-in now reports it holds must itself load again.
         const auto accepted = hoststate::componentState (*instance);

@@ -50,6 +50,56 @@ namespace
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
+
+    // The threads a test runs beside the message thread. However the test
+    // ends, an ASSERT's early return included, they are told to stop and
+    // joined before it goes on: a thread left running would end the whole
+    // program. One of them may be waiting for the message thread's lock
+    // (a save, as hosts make it), so the messages keep moving until every
+    // thread has seen the stop.
+    class BackgroundThreads
+    {
+    public:
+        ~BackgroundThreads()
+        {
+            stop = true;
+            while (running.load() > 0)
+                pumpMessages (10);
+            for (auto& thread : threads)
+                thread.join();
+        }
+
+        // Runs body on a thread of its own, again and again until the stop.
+        template <typename Body>
+        void loop (Body body)
+        {
+            ++running;
+            threads.emplace_back ([this, body]() mutable {
+                while (! stop)
+                    body();
+                --running;
+            });
+        }
+
+    private:
+        std::atomic<bool> stop { false };
+        std::atomic<int> running { 0 };
+        std::vector<std::thread> threads;
+    };
+
+    // The first bad sample any block had, as the audio thread found it.
+    struct FirstBadSample
+    {
+        void record (int block, int sample)
+        {
+            int none = -1;
+            if (firstBlock.compare_exchange_strong (none, block))
+                index = sample;
+        }
+
+        std::atomic<int> firstBlock { -1 };
+        std::atomic<int> index { -1 };
+    };
 }
 
 // Audio on one thread, automation from three more, saving on another, and the
@@ -65,73 +115,57 @@ TEST (HostTorture, ProcessingStateParametersAndEditorAtOnce)
     juce::File (ZEVO_STATE_FIXTURES).getChildFile ("1.0.0-meter-mode-output.state").loadFileAsData (pluginBlock);
     const juce::MemoryBlock states[] = { hoststate::withWrapperTrailer (pluginBlock, false), hoststate::componentState (*instance) };
 
-    std::atomic<bool> stop { false }, saverDone { false };
-    std::atomic<int> blocks { 0 }, badBlocks { 0 }, saves { 0 };
+    std::atomic<int> blocks { 0 }, saves { 0 };
+    FirstBadSample bad;
 
-    std::thread audio ([&] {
-        juce::Random random (1);
+    {
+        // Declared ahead of the threads that use them, so they outlive them.
+        juce::Random audioRandom (1);
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
-        while (! stop)
-        {
-            fillNoise (buffer, random);
-            instance->processBlock (buffer, midi);
-            if (firstBadSample (buffer) >= 0)
-                ++badBlocks;
-            ++blocks;
-        }
-    });
+        std::vector<juce::Random> automationRandom { juce::Random (100), juce::Random (101), juce::Random (102) };
+        BackgroundThreads background;
 
-    std::vector<std::thread> automation;
-    for (int t = 0; t < 3; ++t)
-        automation.emplace_back ([&, t] {
-            juce::Random random (100 + t);
-            while (! stop)
-            {
-                setRandomParameters (*instance, random, 4);
-                std::this_thread::yield();
-            }
+        background.loop ([&] {
+            fillNoise (buffer, audioRandom);
+            instance->processBlock (buffer, midi);
+            if (const auto sample = firstBadSample (buffer); sample >= 0)
+                bad.record (blocks, sample);
+            ++blocks;
         });
 
-    // A host saving its project in the background. The framework's hosting
-    // takes the message thread's lock for it, as hosts must call it there.
-    std::thread saver ([&] {
-        while (! stop)
-        {
+        for (auto& random : automationRandom)
+            background.loop ([&instance, generator = &random] {
+                setRandomParameters (*instance, *generator, 4);
+                std::this_thread::yield();
+            });
+
+        // A host saving its project in the background. The framework's hosting
+        // takes the message thread's lock for it, as hosts must call it there.
+        background.loop ([&] {
             juce::MemoryBlock saved;
             instance->getStateInformation (saved);
             if (saved.getSize() > 0)
                 ++saves;
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        });
+
+        for (int round = 0; round < 12; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+            ASSERT_NE (editor, nullptr) << "round " << round;
+            pumpMessages (40);
+            hoststate::setComponentState (*instance, states[round % 2]);
+            pumpMessages (40);
+            editor.reset();
+            hoststate::setComponentState (*instance, states[(round + 1) % 2]);
+            pumpMessages (20);
         }
-        saverDone = true;
-    });
-
-    for (int round = 0; round < 12; ++round)
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
-        ASSERT_NE (editor, nullptr);
-        pumpMessages (40);
-        hoststate::setComponentState (*instance, states[round % 2]);
-        pumpMessages (40);
-        editor.reset();
-        hoststate::setComponentState (*instance, states[(round + 1) % 2]);
-        pumpMessages (20);
     }
-
-    // The saver may be waiting for the message thread's lock: keep the
-    // messages moving until it has seen the stop.
-    stop = true;
-    while (! saverDone)
-        pumpMessages (10);
-    audio.join();
-    saver.join();
-    for (auto& t : automation)
-        t.join();
 
     EXPECT_GT (blocks.load(), 0);
     EXPECT_GT (saves.load(), 0);
-    EXPECT_EQ (badBlocks.load(), 0);
+    EXPECT_EQ (bad.firstBlock.load(), -1) << "block " << bad.firstBlock.load() << ", sample " << bad.index.load();
 
     juce::String whyNot;
     EXPECT_TRUE (hoststate::allParametersFiniteAndInRange (*instance, whyNot)) << whyNot;

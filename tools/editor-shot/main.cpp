@@ -1,12 +1,15 @@
 // zevo-editor-shot: draws the editor, attached to a real processor, into PNG
 // files, for the documentation and for checking the look by eye.
 //
-//     zevo-editor-shot [output-folder]
+//     zevo-editor-shot [--scale N] [output-folder]
 //
 // writes editor.png (a new instance with default parameters) and
 // editor-compressed.png (loud audio driven through the processor with INPUT
-// raised, the editor's own meter timer moving the needle). On Linux, run it
-// under a virtual display if there is no X server: xvfb-run -a zevo-editor-shot
+// raised, the editor's own meter timer moving the needle). With --scale the
+// pictures are drawn at that content scale, as a host on a high-density
+// screen shows the editor (--scale 2: 1920 x 840, editor@2x.png and
+// editor-compressed@2x.png). On Linux, run it under a virtual display if
+// there is no X server: xvfb-run -a zevo-editor-shot
 #include "editor/VodeZeroAudioProcessorEditor.h"
 #include "editor/UserSettings.h"
 #include "engine/VodeZeroAudioProcessor.h"
@@ -24,9 +27,11 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    bool writePng (juce::Component& editor, const juce::File& file)
+    // The whole editor drawn at the given content scale: every line and
+    // letter drawn anew at that size, as the editor draws on a scaled screen.
+    bool writePng (juce::Component& editor, const juce::File& file, float scale)
     {
-        const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
         file.deleteFile();
         juce::FileOutputStream out (file);
         juce::PNGImageFormat png;
@@ -74,9 +79,35 @@ namespace
 
 int main (int argc, char** argv)
 {
-    const juce::File outputFolder = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
-                                             : juce::File::getCurrentWorkingDirectory();
+    float scale = 1.0f;
+    juce::String folderName;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String argument (argv[i]);
+        if (argument == "--scale" && i + 1 < argc)
+            scale = juce::String (argv[++i]).getFloatValue();
+        else if (folderName.isEmpty() && ! argument.startsWith ("-"))
+            folderName = argument;
+        else
+            scale = 0.0f;
+    }
+
+    if (! (scale >= 0.25f && scale <= 8.0f))
+    {
+        std::cerr << "usage: zevo-editor-shot [--scale N] [output-folder]   (N from 0.25 to 8, e.g. 2)" << std::endl;
+        return 2;
+    }
+
+    const juce::File outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile (folderName);
     outputFolder.createDirectory();
+
+    // editor.png at 1x; editor@2x.png at 2x, as high-density pictures are named.
+    const auto pictureName = [scale] (const juce::String& name) {
+        if (scale == 1.0f)
+            return name + ".png";
+        const auto whole = scale == std::floor (scale);
+        return name + "@" + (whole ? juce::String ((int) scale) : juce::String (scale)) + "x.png";
+    };
 
     juce::ScopedJuceInitialiser_GUI gui;
     const auto scratch = useScratchSettings();
@@ -86,7 +117,7 @@ int main (int argc, char** argv)
         VodeZeroAudioProcessor processor;
         VodeZeroAudioProcessorEditor editor (processor);
         runMessageLoopFor (100);
-        ok = writePng (editor, outputFolder.getChildFile ("editor.png")) && ok;
+        ok = writePng (editor, outputFolder.getChildFile (pictureName ("editor")), scale) && ok;
     }
 
     {
@@ -108,7 +139,7 @@ int main (int argc, char** argv)
             runMessageLoopFor (21);
         }
 
-        ok = writePng (editor, outputFolder.getChildFile ("editor-compressed.png")) && ok;
+        ok = writePng (editor, outputFolder.getChildFile (pictureName ("editor-compressed")), scale) && ok;
         processor.releaseResources();
     }
 

@@ -1,0 +1,12 @@
+#pragma once
+
+// A failed comparison of meter modes names the stored integer, rather than
+// the bytes the test framework prints for an enum it cannot convert.
+#include "engine/MeterMode.h"
+
+#include <ostream>
+
+inline void PrintTo (MeterMode mode, std::ostream* os)
+{
+    *os << "MeterMode " << static_cast<int> (mode);
+}
