@@ -81,7 +81,13 @@ namespace oracle
             maxBlockSize = juce::jmax (samplesPerBlock, 1);
             floor.prepare (sampleRate, maxBlockSize, juce::jmax (numChannels, 1));
             core.prepare (sampleRate);
+            coreLevels.setSize (juce::jmax (numChannels, 1), maxBlockSize);
         }
+
+        // After process(), for each host-rate sample of the block's last
+        // chunk: the larger magnitude of the two oversampled samples the core
+        // wrote for it, per channel.
+        float coreLevel (int channel, int sample) const { return coreLevels.getSample (channel, sample); }
 
         float getLatencyInSamples() const { return floor.oversampler->getLatencyInSamples(); }
 
@@ -107,6 +113,7 @@ namespace oracle
                 auto up = floor.oversampler->processSamplesUp (sub);
                 runCore (up);
                 core.endChunk();
+                keepCoreLevels (up, numChannels);
 
                 floor.oversampler->processSamplesDown (sub);
                 floor.mixer.mixWetSamples (sub);
@@ -136,10 +143,18 @@ namespace oracle
             }
         }
 
+        void keepCoreLevels (const juce::dsp::AudioBlock<float>& up, int numChannels)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < static_cast<int> (up.getNumSamples()) / 2; ++i)
+                    coreLevels.setSample (c, i, juce::jmax (std::abs (up.getSample (c, 2 * i)), std::abs (up.getSample (c, 2 * i + 1))));
+        }
+
         CoreSteps steps;
         CompressorCore core;
         Floor floor;
         int maxBlockSize = 512;
+        juce::AudioBuffer<float> coreLevels;
     };
 
     using FrameworkSignalPath = SignalPathModel<FrameworkFloor>;
