@@ -1,8 +1,9 @@
 #pragma once
 
-// The compressor core's own exp, log and centred tanh: accurate to a few
-// units in the last place, with no library call per sample. Only the core's
-// chunk loops use them; the per-sample reference keeps the library functions.
+// The compressor core's own exp and log: accurate to a few units in the last
+// place, with no library call per sample (the shaper's tanh is in
+// CentredTanh.h). Only the core's chunk loops use them; the per-sample
+// reference keeps the library functions.
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,25 @@ namespace fastmath
         }
     };
     inline const Tables tables;
+
+#if ZEVO_SSE2
+    // Constants in both lanes of a register, filled at load time: the
+    // arithmetic reads them straight from memory, where a broadcast made at
+    // run time (which the compiler chooses for some _mm_set1_pd of a
+    // constant) costs a load and a shuffle every time.
+    struct VectorConstants
+    {
+        __m128d expm1Terms[6];
+
+        VectorConstants()
+        {
+            const double terms[6] { 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 1.0 / 2.0, 1.0 };
+            for (int i = 0; i < 6; ++i)
+                expm1Terms[i] = _mm_set1_pd (terms[i]);
+        }
+    };
+    inline const VectorConstants vectorConstants;
+#endif
 
     // Adding 1.5 * 2^52 to a double of magnitude below 2^31 leaves it
     // rounded to the nearest integer in the low 32 bits of the sum (in the
@@ -110,12 +130,9 @@ namespace fastmath
         const __m128d scale = _mm_castsi128_pd (_mm_add_epi64 (
             _mm_castpd_si128 (_mm_set_pd (tables.powerOfTwo[j1], tables.powerOfTwo[j0])), exponent));
 
-        __m128d p = _mm_set1_pd (1.0 / 720.0);
-        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 120.0));
-        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 24.0));
-        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 6.0));
-        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 2.0));
-        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0));
+        __m128d p = vectorConstants.expm1Terms[0];
+        for (int i = 1; i < 6; ++i)
+            p = _mm_add_pd (_mm_mul_pd (r, p), vectorConstants.expm1Terms[i]);
         p = _mm_mul_pd (r, p);
         return { scale, p };
     }
@@ -191,46 +208,8 @@ namespace fastmath
     }
 #endif
 
-    // The centred shaper tanh(b + d) - tanh(b), written so that small
-    // signals keep their full relative accuracy: with t = tanh(d),
-    // tanh(b + d) - tanh(b) = t (1 - tanh(b)^2) / (1 + t tanh(b)), and with
-    // E = e^(2|d|) - 1, t = sign(d) E / (E + 2). Beyond |d| = 20, tanh is 1
-    // in double precision, so 2|d| is limited to 40. scale is
-    // 1 - tanh(b)^2 already multiplied by the output normalisation.
-    // Both channels at once; the right lane is ignored in mono.
-    struct ShaperPair
-    {
-        double left, right;
-    };
-
-#if ZEVO_SSE2
-    // Both channels in the lanes of d (left low); the chunk loop keeps the
-    // channels in one register through the shaper and the DC blocker.
-    inline __m128d centredTanh (__m128d d, double centre, double scale)
-    {
-        const __m128d signBit = _mm_set1_pd (-0.0);
-        const __m128d sign = _mm_and_pd (d, signBit);
-        const __m128d magnitude = _mm_andnot_pd (signBit, d);
-        const __m128d t = _mm_min_pd (_mm_add_pd (magnitude, magnitude), _mm_set1_pd (40.0));
-
-        // e^t - 1 = (s - 1) + s (e^r - 1).
-        const auto [twoToK, expm1R] = expTermsPair (t);
-        const __m128d E = _mm_add_pd (_mm_sub_pd (twoToK, _mm_set1_pd (1.0)), _mm_mul_pd (twoToK, expm1R));
-
-        const __m128d signedCentre = _mm_xor_pd (_mm_set1_pd (centre), sign);
-        const __m128d denominator = _mm_add_pd (_mm_add_pd (E, _mm_set1_pd (2.0)), _mm_mul_pd (signedCentre, E));
-        return _mm_xor_pd (_mm_div_pd (_mm_mul_pd (E, _mm_set1_pd (scale)), denominator), sign);
-    }
-
-    inline ShaperPair centredTanh (double dLeft, double dRight, double centre, double scale)
-    {
-        const __m128d result = centredTanh (_mm_set_pd (dRight, dLeft), centre, scale);
-        ShaperPair out;
-        _mm_storel_pd (&out.left, result);
-        _mm_storeh_pd (&out.right, result);
-        return out;
-    }
-#else
+    // e^t - 1 for 0 <= t < 700, as (s - 1) + s (e^r - 1) with the terms of
+    // exp(); the SSE2 form is expTermsPair.
     inline double expm1NonNegative (double t)
     {
         const double shifted = t * sixtyFourOverLn2 + roundingShifter;
@@ -240,17 +219,4 @@ namespace fastmath
         const double s = fromBits (bitsOf (tables.powerOfTwo[k & 63]) + (static_cast<std::uint64_t> (k >> 6) << 52));
         return (s - 1.0) + s * expm1Small (r);
     }
-
-    inline double centredTanh (double d, double centre, double scale)
-    {
-        const double E = expm1NonNegative (std::min (std::abs (d) + std::abs (d), 40.0));
-        const double s = E * scale / ((E + 2.0) + std::copysign (centre, d) * E);
-        return std::copysign (1.0, d) * s;
-    }
-
-    inline ShaperPair centredTanh (double dLeft, double dRight, double centre, double scale)
-    {
-        return { centredTanh (dLeft, centre, scale), centredTanh (dRight, centre, scale) };
-    }
-#endif
 }
