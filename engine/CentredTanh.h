@@ -28,8 +28,8 @@ namespace fastmath
     class CentredTanh
     {
     public:
-        CentredTanh (double centre, double scale)
-            : centre (centre), scale (scale), centreOverScale (centre / scale),
+        CentredTanh (double tanhOfBias, double scaleAfter)
+            : centre (tanhOfBias), scale (scaleAfter), centreOverScale (centre / scale),
               scaledP { scale * p[0], scale * p[1], scale * p[2], scale * p[3] }
         {
 #if ZEVO_SSE2

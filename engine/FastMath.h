@@ -37,35 +37,36 @@ namespace fastmath
     };
     inline const Tables tables;
 
-#if ZEVO_SSE2
-    // Constants in both lanes of a register, filled at load time: the
-    // arithmetic reads them straight from memory, where a broadcast made at
-    // run time (which the compiler chooses for some _mm_set1_pd of a
-    // constant) costs a load and a shuffle every time.
-    struct VectorConstants
-    {
-        __m128d expm1Terms[6];
-
-        VectorConstants()
-        {
-            const double terms[6] { 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 1.0 / 2.0, 1.0 };
-            for (int i = 0; i < 6; ++i)
-                expm1Terms[i] = _mm_set1_pd (terms[i]);
-        }
-    };
-    inline const VectorConstants vectorConstants;
-#endif
-
     // Adding 1.5 * 2^52 to a double of magnitude below 2^31 leaves it
     // rounded to the nearest integer in the low 32 bits of the sum (in the
     // default rounding mode, which audio code never changes).
     constexpr double roundingShifter = 6755399441055744.0;
     constexpr double sixtyFourOverLn2 = 92.33248261689366;  // 64 / ln 2
+    constexpr double ln2Over64 = 0.6931471805599453 / 64.0;
     // ln 2 split so that k * hi is exact for |k| < 2^20 (Cody and Waite).
     constexpr double ln2Hi = 6.93147180369123816490e-01;
     constexpr double ln2Lo = 1.90821492927058770002e-10;
-    constexpr double ln2Over64Hi = ln2Hi / 64.0;
-    constexpr double ln2Over64Lo = ln2Lo / 64.0;
+
+    // e^r - 1 = r (1 + r (1/2 + r (1/6 + r/24))) to within 4e-14 of itself
+    // for |r| <= ln2/128.
+    constexpr double expm1Terms[4] { 1.0 / 24.0, 1.0 / 6.0, 1.0 / 2.0, 1.0 };
+
+#if ZEVO_SSE2
+    // The constants of the SSE2 forms below in both lanes of a register,
+    // made when the program loads. The arithmetic reads them straight from
+    // memory; for a _mm_set1_pd of a constant the compiler often loads eight
+    // bytes and broadcasts them at every use instead, an instruction more
+    // each time.
+    struct PairConstants
+    {
+        __m128d sixtyFourOverLn2 = _mm_set1_pd (fastmath::sixtyFourOverLn2);
+        __m128d roundingShifter = _mm_set1_pd (fastmath::roundingShifter);
+        __m128d ln2Over64 = _mm_set1_pd (fastmath::ln2Over64);
+        __m128d expm1Terms[4] { _mm_set1_pd (fastmath::expm1Terms[0]), _mm_set1_pd (fastmath::expm1Terms[1]),
+                                _mm_set1_pd (fastmath::expm1Terms[2]), _mm_set1_pd (fastmath::expm1Terms[3]) };
+    };
+    inline const PairConstants pairs;
+#endif
 
     inline std::uint64_t bitsOf (double x)
     {
@@ -81,11 +82,13 @@ namespace fastmath
         return x;
     }
 
-    // e^r - 1 for |r| <= ln2/128: Taylor to r^6, truncation below 1e-17
-    // relative.
+    // e^r - 1 for |r| <= ln2/128, with expm1Terms.
     inline double expm1Small (double r)
     {
-        return r * (1.0 + r * (1.0 / 2.0 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0 + r * (1.0 / 720.0))))));
+        double p = expm1Terms[0];
+        for (int i = 1; i < 4; ++i)
+            p = r * p + expm1Terms[i];
+        return r * p;
     }
 
     // e^x for -700 < x < 700 as s (1 + p): x = k ln2/64 + r, |r| <= ln2/128,
@@ -95,7 +98,7 @@ namespace fastmath
         const double shifted = x * sixtyFourOverLn2 + roundingShifter;
         const auto k = static_cast<std::int32_t> (static_cast<std::uint32_t> (bitsOf (shifted)));
         const double kd = shifted - roundingShifter;
-        const double r = (x - kd * ln2Over64Hi) - kd * ln2Over64Lo;
+        const double r = x - kd * ln2Over64;
         const int j = k & 63;
         const double s = fromBits (bitsOf (tables.powerOfTwo[j]) + (static_cast<std::uint64_t> (static_cast<std::int64_t> ((k - j) / 64)) << 52));
         return s + s * expm1Small (r);
@@ -115,11 +118,10 @@ namespace fastmath
 
     inline ExpTerms expTermsPair (__m128d x)
     {
-        const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (sixtyFourOverLn2)), _mm_set1_pd (roundingShifter));
+        const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, pairs.sixtyFourOverLn2), pairs.roundingShifter);
         const __m128i kBits = _mm_castpd_si128 (shifted);
-        const __m128d kd = _mm_sub_pd (shifted, _mm_set1_pd (roundingShifter));
-        const __m128d r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (kd, _mm_set1_pd (ln2Over64Hi))),
-                                      _mm_mul_pd (kd, _mm_set1_pd (ln2Over64Lo)));
+        const __m128d kd = _mm_sub_pd (shifted, pairs.roundingShifter);
+        const __m128d r = _mm_sub_pd (x, _mm_mul_pd (kd, pairs.ln2Over64));
         const int j0 = _mm_cvtsi128_si32 (kBits) & 63;
         const int j1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (kBits, _MM_SHUFFLE (3, 2, 3, 2))) & 63;
         // The low 32 bits of shifted hold k in two's complement. Only the low
@@ -130,9 +132,9 @@ namespace fastmath
         const __m128d scale = _mm_castsi128_pd (_mm_add_epi64 (
             _mm_castpd_si128 (_mm_set_pd (tables.powerOfTwo[j1], tables.powerOfTwo[j0])), exponent));
 
-        __m128d p = vectorConstants.expm1Terms[0];
-        for (int i = 1; i < 6; ++i)
-            p = _mm_add_pd (_mm_mul_pd (r, p), vectorConstants.expm1Terms[i]);
+        __m128d p = pairs.expm1Terms[0];
+        for (int i = 1; i < 4; ++i)
+            p = _mm_add_pd (_mm_mul_pd (r, p), pairs.expm1Terms[i]);
         p = _mm_mul_pd (r, p);
         return { scale, p };
     }
@@ -215,7 +217,7 @@ namespace fastmath
         const double shifted = t * sixtyFourOverLn2 + roundingShifter;
         const auto k = static_cast<std::uint32_t> (bitsOf (shifted));
         const double kd = shifted - roundingShifter;
-        const double r = (t - kd * ln2Over64Hi) - kd * ln2Over64Lo;
+        const double r = t - kd * ln2Over64;
         const double s = fromBits (bitsOf (tables.powerOfTwo[k & 63]) + (static_cast<std::uint64_t> (k >> 6) << 52));
         return (s - 1.0) + s * expm1Small (r);
     }
