@@ -50,8 +50,6 @@ namespace corechunk
         }
 
     private:
-        static constexpr double dbPerNeper = 20.0 / 2.302585092994046;  // 20 / ln 10
-
         template <bool stereo>
         void runOne (const float* left, const float* right, int i, DetectorSlice& out)
         {
@@ -66,7 +64,7 @@ namespace corechunk
             out.gainedL[i] = xL;
             out.gainedR[i] = xR;
             out.quiet[i] = peak < quietBelow;
-            out.detector[i] = fastmath::log (peak + 0.000001) * dbPerNeper;
+            out.detector[i] = fastmath::decibels (peak + 0.000001);
         }
 
 #if ZEVO_SSE2
@@ -91,8 +89,7 @@ namespace corechunk
             const int quietMask = _mm_movemask_pd (_mm_cmplt_pd (peak, _mm_set1_pd (quietBelow)));
             out.quiet[i] = (quietMask & 1) != 0;
             out.quiet[i + 1] = (quietMask & 2) != 0;
-            _mm_storeu_pd (out.detector + i, _mm_mul_pd (fastmath::logPair (_mm_add_pd (peak, _mm_set1_pd (0.000001))),
-                                                         _mm_set1_pd (dbPerNeper)));
+            _mm_storeu_pd (out.detector + i, fastmath::decibelsPair (_mm_add_pd (peak, floorLanes)));
         }
 
         // Two samples widened to double, non-finite ones as silence: x - x
@@ -109,5 +106,10 @@ namespace corechunk
         const double c, oneMinusC, target;
         double gain;
         const double quietBelow;
+#if ZEVO_SSE2
+        // The detector's floor, 0.000001, in both lanes (see
+        // fastmath::PairConstants for why it is kept in memory).
+        const __m128d floorLanes = _mm_set1_pd (0.000001);
+#endif
     };
 }

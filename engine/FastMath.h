@@ -14,24 +14,25 @@
 
 namespace fastmath
 {
-    // 2^(j/64) for exp and expm1; centre c, 1/c and ln c of 128 equal
-    // slices of [1, 2) for log. Filled once at load time, never on the
-    // audio thread.
+    // 2^(j/64) for exp and expm1; 1/c and 20 log10 c for the centres c of
+    // 256 equal slices of [1, 2), for decibels. Filled once at load time,
+    // never on the audio thread.
     struct Tables
     {
         double powerOfTwo[64];
-        double logCentre[128], logInverse[128], logValue[128];
+        double inverseCentre[256], decibelsOfCentre[256];
 
         Tables()
         {
             for (int j = 0; j < 64; ++j)
                 powerOfTwo[j] = std::exp2 (static_cast<double> (j) / 64.0);
 
-            for (int j = 0; j < 128; ++j)
+            // The decibels of exactly the c whose rounded inverse is stored,
+            // so that m (1/c) - 1 = r leaves m = c (1 + r) to rounding.
+            for (int j = 0; j < 256; ++j)
             {
-                logCentre[j] = 1.0 + (static_cast<double> (j) + 0.5) / 128.0;
-                logInverse[j] = 1.0 / logCentre[j];
-                logValue[j] = std::log (logCentre[j]);
+                inverseCentre[j] = 1.0 / (1.0 + (static_cast<double> (j) + 0.5) / 256.0);
+                decibelsOfCentre[j] = -20.0 * std::log10 (inverseCentre[j]);
             }
         }
     };
@@ -43,13 +44,18 @@ namespace fastmath
     constexpr double roundingShifter = 6755399441055744.0;
     constexpr double sixtyFourOverLn2 = 92.33248261689366;  // 64 / ln 2
     constexpr double ln2Over64 = 0.6931471805599453 / 64.0;
-    // ln 2 split so that k * hi is exact for |k| < 2^20 (Cody and Waite).
-    constexpr double ln2Hi = 6.93147180369123816490e-01;
-    constexpr double ln2Lo = 1.90821492927058770002e-10;
 
     // e^r - 1 = r (1 + r (1/2 + r (1/6 + r/24))) to within 4e-14 of itself
     // for |r| <= ln2/128.
     constexpr double expm1Terms[4] { 1.0 / 24.0, 1.0 / 6.0, 1.0 / 2.0, 1.0 };
+
+    // 20 log10 (1 + r) = r (k1 + r (k2 + r (k3 + r k4))) with
+    // k = 20/ln10 (1, -1/2, 1/3, -1/4), to within 5e-14 dB for |r| <= 1/512;
+    // and 20 log10 2.
+    constexpr double decibelsPerNeper = 8.685889638065037;  // 20 / ln 10
+    constexpr double decibelTerms[4] { -decibelsPerNeper / 4.0, decibelsPerNeper / 3.0, -decibelsPerNeper / 2.0,
+                                       decibelsPerNeper };
+    constexpr double decibelsOfTwo = 6.020599913279624;
 
 #if ZEVO_SSE2
     // The constants of the SSE2 forms below in both lanes of a register,
@@ -64,6 +70,12 @@ namespace fastmath
         __m128d ln2Over64 = _mm_set1_pd (fastmath::ln2Over64);
         __m128d expm1Terms[4] { _mm_set1_pd (fastmath::expm1Terms[0]), _mm_set1_pd (fastmath::expm1Terms[1]),
                                 _mm_set1_pd (fastmath::expm1Terms[2]), _mm_set1_pd (fastmath::expm1Terms[3]) };
+        __m128d twoTo52 = _mm_set1_pd (4503599627370496.0), twoTo52PlusBias = _mm_set1_pd (4503599627370496.0 + 1023.0);
+        __m128i mantissaBits = _mm_set1_epi64x (0x000fffffffffffffll), exponentOfOne = _mm_set1_epi64x (0x3ff0000000000000ll);
+        __m128d one = _mm_set1_pd (1.0);
+        __m128d decibelTerms[4] { _mm_set1_pd (fastmath::decibelTerms[0]), _mm_set1_pd (fastmath::decibelTerms[1]),
+                                  _mm_set1_pd (fastmath::decibelTerms[2]), _mm_set1_pd (fastmath::decibelTerms[3]) };
+        __m128d decibelsOfTwo = _mm_set1_pd (fastmath::decibelsOfTwo);
     };
     inline const PairConstants pairs;
 #endif
@@ -163,50 +175,47 @@ namespace fastmath
 #endif
     }
 
-    // ln q for a positive normal q: q = 2^e m with m in [1, 2); m lies in
-    // slice j of width 1/128 around c; ln m = ln c + ln(1 + r) with
-    // r = (m - c)/c, |r| <= 1/257 (m - c is exact); the series to r^6
-    // leaves under 1e-18.
-    inline double log (double q)
+    // 20 log10 q for a positive normal q: q = 2^e m with m in [1, 2); m lies
+    // in slice j of [1, 2), whose centre c has the stored inverse; m/c = 1 + r
+    // with |r| <= 1/512 (the product rounds r by 1e-16 at most), and
+    // 20 log10 q = e 20 log10 2 + 20 log10 c + 20 log10 (1 + r).
+    inline double decibels (double q)
     {
         const std::uint64_t bits = bitsOf (q);
         const int e = static_cast<int> (bits >> 52) - 1023;
-        const int j = static_cast<int> ((bits >> 45) & 127);
+        const int j = static_cast<int> ((bits >> 44) & 255);
         const double m = fromBits ((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
-        const double r = (m - tables.logCentre[j]) * tables.logInverse[j];
-        const double series = r * (1.0 + r * (-1.0 / 2.0 + r * (1.0 / 3.0 + r * (-1.0 / 4.0 + r * (1.0 / 5.0 + r * (-1.0 / 6.0))))));
-        const double ed = static_cast<double> (e);
-        return ed * ln2Hi + (ed * ln2Lo + (tables.logValue[j] + series));
+        const double r = m * tables.inverseCentre[j] - 1.0;
+        double series = decibelTerms[0];
+        for (int i = 1; i < 4; ++i)
+            series = r * series + decibelTerms[i];
+        series = r * series;
+        return static_cast<double> (e) * decibelsOfTwo + (tables.decibelsOfCentre[j] + series);
     }
 
 #if ZEVO_SSE2
-    // ln of both lanes of q (positive normal values), each lane with
-    // exactly the operations of log() above, in the same order, so a
-    // value's result does not depend on its neighbour.
-    inline __m128d logPair (__m128d q)
+    // decibels() of both lanes of q, each lane with exactly its operations,
+    // in the same order, so a value's result does not depend on its
+    // neighbour.
+    inline __m128d decibelsPair (__m128d q)
     {
         const __m128i bits = _mm_castpd_si128 (q);
         // The biased exponent as a double: 2^52 + e + 1023 - (2^52 + 1023).
-        const __m128d ed = _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (_mm_srli_epi64 (bits, 52),
-                                                                       _mm_castpd_si128 (_mm_set1_pd (4503599627370496.0)))),
-                                       _mm_set1_pd (4503599627370496.0 + 1023.0));
-        const __m128i slice = _mm_srli_epi64 (bits, 45);
-        const int j0 = _mm_cvtsi128_si32 (slice) & 127;
-        const int j1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (slice, _MM_SHUFFLE (3, 2, 3, 2))) & 127;
-        const __m128d m = _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi64x (0x000fffffffffffffll)),
-                                                          _mm_set1_epi64x (0x3ff0000000000000ll)));
-        const __m128d r = _mm_mul_pd (_mm_sub_pd (m, _mm_set_pd (tables.logCentre[j1], tables.logCentre[j0])),
-                                      _mm_set_pd (tables.logInverse[j1], tables.logInverse[j0]));
-        __m128d series = _mm_set1_pd (-1.0 / 6.0);
-        series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0 / 5.0));
-        series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (-1.0 / 4.0));
-        series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0 / 3.0));
-        series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (-1.0 / 2.0));
-        series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0));
+        const __m128d ed = _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (_mm_srli_epi64 (bits, 52), _mm_castpd_si128 (pairs.twoTo52))),
+                                       pairs.twoTo52PlusBias);
+        // Bits 44 to 51 of each lane, the slice: the low 16 bits of each
+        // shifted lane hold it, with exponent bits above.
+        const __m128i slice = _mm_srli_epi64 (bits, 44);
+        const int j0 = _mm_extract_epi16 (slice, 0) & 255;
+        const int j1 = _mm_extract_epi16 (slice, 4) & 255;
+        const __m128d m = _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (bits, pairs.mantissaBits), pairs.exponentOfOne));
+        const __m128d r = _mm_sub_pd (_mm_mul_pd (m, _mm_set_pd (tables.inverseCentre[j1], tables.inverseCentre[j0])), pairs.one);
+        __m128d series = pairs.decibelTerms[0];
+        for (int i = 1; i < 4; ++i)
+            series = _mm_add_pd (_mm_mul_pd (r, series), pairs.decibelTerms[i]);
         series = _mm_mul_pd (r, series);
-        return _mm_add_pd (_mm_mul_pd (ed, _mm_set1_pd (ln2Hi)),
-                           _mm_add_pd (_mm_mul_pd (ed, _mm_set1_pd (ln2Lo)),
-                                       _mm_add_pd (_mm_set_pd (tables.logValue[j1], tables.logValue[j0]), series)));
+        return _mm_add_pd (_mm_mul_pd (ed, pairs.decibelsOfTwo),
+                           _mm_add_pd (_mm_set_pd (tables.decibelsOfCentre[j1], tables.decibelsOfCentre[j0]), series));
     }
 #endif
 

@@ -1058,8 +1058,8 @@ TEST (CompressorCoreFastMath, PairedFunctionsGiveTheScalarFunctionsBits)
         const double a = std::pow (10.0, level (random) / 20.0) + 0.000001;
         const double b = std::pow (10.0, level (random) / 20.0) + 0.000001;
         double both[2];
-        _mm_storeu_pd (both, fastmath::logPair (_mm_set_pd (b, a)));
-        logSame = logSame && sameBits (both[0], fastmath::log (a)) && sameBits (both[1], fastmath::log (b));
+        _mm_storeu_pd (both, fastmath::decibelsPair (_mm_set_pd (b, a)));
+        logSame = logSame && sameBits (both[0], fastmath::decibels (a)) && sameBits (both[1], fastmath::decibels (b));
     }
     EXPECT_TRUE (logSame);
 #endif
