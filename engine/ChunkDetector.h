@@ -11,6 +11,11 @@
 
 namespace corechunk
 {
+    // Whether a one-pole glide, value = value c + (1 - c) target, stands
+    // still: its next value, rounded, is the value it has, so it stays there
+    // for good and need not be run.
+    inline bool glideStandsStill (double value, double c, double target) { return value * c + (1.0 - c) * target == value; }
+
     // Samples per slice: what the first pass hands to the second.
     constexpr int sliceLength = 128;
 
@@ -28,7 +33,7 @@ namespace corechunk
     public:
         Detector (double gainSmoothCoeff, double inputGain, double inputGainTarget, double quietPeak)
             : c (gainSmoothCoeff), oneMinusC (1.0 - gainSmoothCoeff), target (inputGainTarget), gain (inputGain),
-              quietBelow (quietPeak)
+              steady (glideStandsStill (gain, c, target)), quietBelow (quietPeak)
         {
         }
 
@@ -40,20 +45,33 @@ namespace corechunk
         template <bool stereo>
         void run (const float* left, const float* right, int n, DetectorSlice& out)
         {
-            int i = 0;
-#if ZEVO_SSE2
-            for (; i + 1 < n; i += 2)
-                runPair<stereo> (left, right, i, out);
-#endif
-            for (; i < n; ++i)
-                runOne<stereo> (left, right, i, out);
+            if (steady)
+                runSlice<stereo, true> (left, right, n, out);
+            else
+                runSlice<stereo, false> (left, right, n, out);
         }
 
     private:
-        template <bool stereo>
+        // Step 1 glides the gain towards its target. Where the glide stands
+        // still (its next value, rounded, is the value it has), it does for
+        // good, and steady runs skip it.
+        template <bool stereo, bool gainSteady>
+        void runSlice (const float* left, const float* right, int n, DetectorSlice& out)
+        {
+            int i = 0;
+#if ZEVO_SSE2
+            for (; i + 1 < n; i += 2)
+                runPair<stereo, gainSteady> (left, right, i, out);
+#endif
+            for (; i < n; ++i)
+                runOne<stereo, gainSteady> (left, right, i, out);
+        }
+
+        template <bool stereo, bool gainSteady>
         void runOne (const float* left, const float* right, int i, DetectorSlice& out)
         {
-            gain = gain * c + oneMinusC * target;
+            if (! gainSteady)
+                gain = gain * c + oneMinusC * target;
 
             const double xL = static_cast<double> (corestep::finiteOrSilence (left[i])) * gain;
             const double xR = stereo ? static_cast<double> (corestep::finiteOrSilence (right[i])) * gain : xL;
@@ -71,13 +89,17 @@ namespace corechunk
         // Samples i and i + 1, each lane with the operations of runOne. Only
         // the input gain's glide stays scalar: each value depends on the one
         // before.
-        template <bool stereo>
+        template <bool stereo, bool gainSteady>
         void runPair (const float* left, const float* right, int i, DetectorSlice& out)
         {
             const __m128d signBit = _mm_set1_pd (-0.0);
-            const double gain0 = gain * c + oneMinusC * target;
-            gain = gain0 * c + oneMinusC * target;
-            const __m128d gains = _mm_set_pd (gain, gain0);
+            __m128d gains = steadyGainLanes;
+            if (! gainSteady)
+            {
+                const double gain0 = gain * c + oneMinusC * target;
+                gain = gain0 * c + oneMinusC * target;
+                gains = _mm_set_pd (gain, gain0);
+            }
 
             const __m128d xL = _mm_mul_pd (loadFinite (left + i), gains);
             const __m128d xR = stereo ? _mm_mul_pd (loadFinite (right + i), gains) : xL;
@@ -105,8 +127,10 @@ namespace corechunk
 
         const double c, oneMinusC, target;
         double gain;
+        const bool steady;
         const double quietBelow;
 #if ZEVO_SSE2
+        const __m128d steadyGainLanes = _mm_set1_pd (gain);
         // The detector's floor, 0.000001, in both lanes (see
         // fastmath::PairConstants for why it is kept in memory).
         const __m128d floorLanes = _mm_set1_pd (0.000001);

@@ -22,7 +22,9 @@
 
 namespace corechunk
 {
-    template <bool stereo>
+    // gainSteady: the output gain's glide stands still (glideStandsStill,
+    // ChunkDetector.h).
+    template <bool stereo, bool gainSteady>
     class OutputStage
     {
     public:
@@ -107,7 +109,8 @@ namespace corechunk
         // rounding moves tanh by less than 1e-17.
         void shape (int j, double g, const DetectorSlice& in, float* left, float* right)
         {
-            gain = gain * c + oneMinusC * target;
+            if (! gainSteady)
+                gain = gain * c + oneMinusC * target;
 
 #if ZEVO_SSE2
             // Both channels side by side in one register (left low), each
@@ -119,7 +122,7 @@ namespace corechunk
             lastShaped = shaped;
             lastOutput = y;
             // cvtpd2ps rounds to nearest like the conversion to float.
-            const __m128 out = _mm_cvtpd_ps (_mm_mul_pd (y, _mm_set1_pd (gain)));
+            const __m128 out = _mm_cvtpd_ps (_mm_mul_pd (y, gainSteady ? steadyGainLanes : _mm_set1_pd (gain)));
             left[j] = _mm_cvtss_f32 (out);
             if (stereo)
                 right[j] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
@@ -150,6 +153,7 @@ namespace corechunk
 #if ZEVO_SSE2
         // The DC blockers' memories, left low.
         __m128d lastShaped, lastOutput;
+        const __m128d steadyGainLanes = _mm_set1_pd (gain);
 #endif
         double gainChange[sliceLength], linear[sliceLength];
     };

@@ -54,12 +54,21 @@ bool CompressorCore::chunkLoopApplies() const
 template <bool stereo>
 void CompressorCore::processChunk (float* left, float* right, int numSamples)
 {
+    if (corechunk::glideStandsStill (outputGain, gainSmoothCoeff, outputGainTarget))
+        runChunk<stereo, true> (left, right, numSamples);
+    else
+        runChunk<stereo, false> (left, right, numSamples);
+}
+
+template <bool stereo, bool outputGainSteady>
+void CompressorCore::runChunk (float* left, float* right, int numSamples)
+{
     const double memoryDb = static_cast<double> (voicing->memoryThresholdDb);
 
     corechunk::Detector detector (gainSmoothCoeff, inputGain, inputGainTarget,
                                   corechunk::GainComputer::quietPeak (threshold, memoryDb, kneeWidth));
     corechunk::GainComputer gainComputer (slope, kneeWidth, curve, attackCoeff, releaseCoeff);
-    corechunk::OutputStage<stereo> outputStage (*this);
+    corechunk::OutputStage<stereo, outputGainSteady> outputStage (*this);
 
     double G = gainReductionDb, H = programMemory;
     int counter = releaseUpdateCounter;
