@@ -39,6 +39,7 @@ namespace fastmath
                 qLanes[i] = _mm_set1_pd (q[i]);
             }
             centreOverScaleLanes = _mm_set1_pd (centreOverScale);
+            rationalLimitLanes = _mm_set1_pd (rationalLimit);
 #endif
         }
 
@@ -60,8 +61,8 @@ namespace fastmath
         // Both channels in the lanes of d (left low).
         __m128d operator() (__m128d d) const
         {
-            const __m128d magnitude = _mm_andnot_pd (_mm_set1_pd (-0.0), d);
-            const __m128d beyond = _mm_cmpgt_pd (magnitude, _mm_set1_pd (rationalLimit));
+            const __m128d magnitude = _mm_and_pd (d, pairs.magnitudeBits);
+            const __m128d beyond = _mm_cmpgt_pd (magnitude, rationalLimitLanes);
             const int lanesBeyond = _mm_movemask_pd (beyond);
             if (lanesBeyond == 0)
                 return rational (d);
@@ -119,7 +120,7 @@ namespace fastmath
         double scaledP[4];
 #if ZEVO_SSE2
         // The same constants in both lanes, made once per chunk.
-        __m128d scaledPLanes[4], qLanes[4], centreOverScaleLanes;
+        __m128d scaledPLanes[4], qLanes[4], centreOverScaleLanes, rationalLimitLanes;
 #endif
     };
 }

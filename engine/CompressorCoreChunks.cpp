@@ -94,7 +94,7 @@ void CompressorCore::runChunk (float* left, float* right, int numSamples)
             const double T = threshold - memoryDb * H;
 
             // 6.-7. Attack or release, and the Newton steps.
-            const double N = gainComputer.solve (G, slice.detector[i], T, slice.quiet[i]);
+            const double N = gainComputer.solve (G, slice.detector[i], T);
 
             // 8. Never a gain.
             G = N <= 0.0 ? N : 0.0;

@@ -73,6 +73,7 @@ namespace fastmath
         __m128d twoTo52 = _mm_set1_pd (4503599627370496.0), twoTo52PlusBias = _mm_set1_pd (4503599627370496.0 + 1023.0);
         __m128i mantissaBits = _mm_set1_epi64x (0x000fffffffffffffll), exponentOfOne = _mm_set1_epi64x (0x3ff0000000000000ll);
         __m128d one = _mm_set1_pd (1.0);
+        __m128d magnitudeBits = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffll));
         __m128d decibelTerms[4] { _mm_set1_pd (fastmath::decibelTerms[0]), _mm_set1_pd (fastmath::decibelTerms[1]),
                                   _mm_set1_pd (fastmath::decibelTerms[2]), _mm_set1_pd (fastmath::decibelTerms[3]) };
         __m128d decibelsOfTwo = _mm_set1_pd (fastmath::decibelsOfTwo);
