@@ -13,8 +13,8 @@
 // reduction and no table. Further out t comes from E = e^(2|d|) - 1 as
 // sign(d) E / (E + 2), through the exp's table; beyond |d| = 20 tanh is 1 in
 // double precision, so 2|d| is limited to 40. Either way the result lies
-// within 1e-13 of its own size of the exact value (CompressorCoreChunks.cpp
-// says what that buys).
+// within 1e-13 of its own size of the exact value (ErrorBudget.md says what
+// that buys).
 //
 // Every lane of the SSE2 form does exactly the scalar operations, in the same
 // order, so both give the same bits.

@@ -12,13 +12,12 @@
 // processSample (CompressorCore.cpp) is the algorithm as written, and stays
 // the reference the tests compare against. processChunk below runs the same
 // steps, in the same order, on the same state, but per sample it pays for no
-// library call: the detector's log10, the gain's exp and the two shapers'
-// tanh are our own routines (FastMath.h), accurate to a few units in the last
-// place, and the constants the Newton steps divide by become multiplications
-// by reciprocals taken once per chunk. Both differ from processSample only at
-// rounding level, and the gain computer is a contraction (a one-pole smoother
-// around a continuous demand), so those differences stay at rounding level
-// instead of growing.
+// library call: the detector's decibels, the gain's exp and the two shapers'
+// tanh are our own routines (FastMath.h, CentredTanh.h), and the constants
+// the Newton steps divide by become multiplications by reciprocals taken once
+// per chunk. What each of those may cost in accuracy, and why the feedback
+// cannot make it grow, is the error budget in ErrorBudget.md: about 1e-13 of
+// the signal's level, far below a float step.
 //
 // The steps live in three parts, each beside the processSample steps it
 // stands for:

@@ -1,7 +1,7 @@
 #pragma once
 
-// The compressor core's own exp and log: accurate to a few units in the last
-// place, with no library call per sample (the shaper's tanh is in
+// The compressor core's own exp and decibels, with no library call per
+// sample, accurate to what ErrorBudget.md gives them (the shaper's tanh is in
 // CentredTanh.h). Only the core's chunk loops use them; the per-sample
 // reference keeps the library functions.
 

@@ -705,7 +705,7 @@ TEST (CompressorCoreLifecycle, PrepareClearsRunningStateButKeepsTargetsAndTimes)
 
 // processSample is the algorithm as written; processStereo and processMono are
 // the fast loops the signal path uses. They differ from it within the error
-// budget written down in engine/CompressorCoreChunks.cpp, and what is held to
+// budget written down in engine/ErrorBudget.md, and what is held to
 // it is what they write: every output sample is the literal core's float or
 // its neighbour (two doubles a hair apart can straddle a float's rounding
 // boundary, and no closer approximation avoids that), or within 1e-12 of it,

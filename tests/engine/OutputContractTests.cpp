@@ -23,9 +23,8 @@
 // repeating so that every minute holds the same audio, and the last minute
 // must meet the bound as the first does: the core's approximations sit inside
 // feedback loops (gain computer, program memory, DC blocker), and a
-// difference the loops let grow would show there.
-// engine/CompressorCoreChunks.cpp gives the error budget and says why they
-// cannot.
+// difference the loops let grow would show there. engine/ErrorBudget.md gives
+// the error budget and says why they cannot.
 #include "FrameworkSignalPath.h"
 #include "LongSignals.h"
 #include "support/ProcessorHarness.h"
