@@ -98,8 +98,12 @@ void CompressorCore::runChunk (float* left, float* right, int numSamples)
             // 8. Never a gain.
             G = N <= 0.0 ? N : 0.0;
 
-            // 9. Program memory.
-            const double a = std::min (-G / 12.0, 1.0);
+            // 9. Program memory. The multiplication by 1/12 stands for the
+            //    division by 12, which sat on the chain from one sample's
+            //    gain change to the next (through the memory and the
+            //    threshold) and made it a tenth longer; it differs by a
+            //    rounding.
+            const double a = std::min (-G * (1.0 / 12.0), 1.0);
             const double k = a > H ? memoryRiseCoeff : memoryFallCoeff;
             H = a + (H - a) * k;
 

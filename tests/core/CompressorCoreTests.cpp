@@ -889,12 +889,14 @@ TEST (CompressorCoreChunks, ChunkBoundariesDoNotChangeTheResult)
     }
 }
 
-TEST (CompressorCoreChunks, BelowTheKneeTheGainComputerIsExact)
+TEST (CompressorCoreChunks, BelowTheKneeTheGainComputerTakesTheLiteralSteps)
 {
-    // Far below the knee the loops skip the detector's log10 and solve the
-    // release step in its exact below-knee form. From the same state, the gain
-    // change, the memory and the release coefficient must then follow the
-    // literal core bit for bit, from deep compression down to exact zeros.
+    // Far below the knee the loops skip the detector's decibels and solve the
+    // release step in its exact below-knee form. From the same state, the
+    // gain change, the memory and the release coefficient must then follow
+    // the literal core to within the rounding the memory's step adds (it
+    // multiplies by 1/12 where the literal core divides by 12), as tightly as
+    // everywhere else, from deep compression down to an exact zero.
     Settings s;
     s.inputDb = 40.0f;
     auto literal = preparedCore (s);
@@ -904,6 +906,7 @@ TEST (CompressorCoreChunks, BelowTheKneeTheGainComputerIsExact)
 
     auto fastL = noise (static_cast<int> (3.0 * coreRate), 0.003f, 9u), fastR = noise (static_cast<int> (3.0 * coreRate), 0.003f, 10u);
     auto literalL = fastL, literalR = fastR;
+    double worst = 0.0;
     for (size_t start = 0; start < fastL.size(); start += 256)
     {
         fast.processStereo (&fastL[start], &fastR[start], 256);
@@ -911,12 +914,11 @@ TEST (CompressorCoreChunks, BelowTheKneeTheGainComputerIsExact)
         for (size_t i = start; i < start + 256; ++i)
             literal.processSample (literalL[i], &literalR[i]);
         literal.endChunk();
-
-        ASSERT_EQ (bitsOf (fast.gainReductionDb), bitsOf (literal.gainReductionDb)) << "sample " << start;
-        ASSERT_EQ (bitsOf (fast.programMemory), bitsOf (literal.programMemory)) << "sample " << start;
-        ASSERT_EQ (bitsOf (fast.releaseCoeff), bitsOf (literal.releaseCoeff)) << "sample " << start;
+        worst = std::max (worst, worstGainComputerError (fast, literal));
     }
+    EXPECT_LE (worst, 1e-12);
     EXPECT_EQ (bitsOf (fast.gainReductionDb), bitsOf (0.0));  // released all the way
+    std::printf ("[ oracle   ] below the knee, the gain computer within %.3g\n", worst);
 }
 
 TEST (CompressorCoreChunks, UnusualSettingsRunThroughTheLiteralSteps)
