@@ -10,7 +10,8 @@
 # programme lies closest to theirs (it must come within 2 dB of each). Then
 # every plug-in runs in turn, three rounds, and the table gives each one's
 # median. With ZEVO_PEERS_COUNT=1 it also counts instructions per frame
-# under callgrind, once each.
+# under callgrind, once each. ZEVO_PEERS_EARLIER=BUNDLE runs an earlier build
+# of ours beside the others too, at the same settings, for before and after.
 #   bench/peers.sh            (ZEVO_BUILD_DIR, default build; ZEVO_PEERS_SECONDS, default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -116,9 +117,7 @@ if awk -v w="$best_distance" 'BEGIN { exit !(w > 2.0) }'; then
 fi
 echo "ZEVO DORO UMBRA at INPUT $best_input dB: $ours_gain (at most $best_distance dB from each)"
 
-names=("ZEVO DORO UMBRA (VST3)" "${peer_names[@]}")
-args=("$ours
---set
+our_settings="--set
 Input=$best_input
 --set
 Ratio=4
@@ -127,7 +126,15 @@ Attack=800
 --set
 Release=100
 --set
-Auto Trim=On" "${peer_args[@]}")
+Auto Trim=On"
+names=("ZEVO DORO UMBRA (VST3)" "${peer_names[@]}")
+args=("$ours
+$our_settings" "${peer_args[@]}")
+if [ -n "${ZEVO_PEERS_EARLIER:-}" ]; then
+  names+=("ZEVO DORO UMBRA, earlier build (VST3)")
+  args+=("$ZEVO_PEERS_EARLIER
+$our_settings")
+fi
 
 echo "== ns per stereo frame, three rounds of $SECONDS_PER_RUN s each, in turn"
 declare -A times
