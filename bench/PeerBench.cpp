@@ -122,11 +122,11 @@ namespace
     // The timed run, a function of its own so that callgrind can count just
     // it (--toggle-collect='*timedRun*').
 #if defined(_MSC_VER)
-    __declspec (noinline)
+    __declspec(noinline)
 #else
     __attribute__ ((noinline))
 #endif
-    void timedRun (const std::function<void (long long)>& run, long long frames)
+        void timedRun (const std::function<void (long long)>& run, long long frames)
     {
         run (frames);
     }
