@@ -131,11 +131,17 @@ namespace
         run (frames);
     }
 
+    // This thread's CPU time where the system gives it, so that time the
+    // machine spends elsewhere does not count; wall-clock time otherwise.
     double threadSeconds()
     {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
         timespec t {};
         clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
         return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
+#else
+        return juce::Time::getMillisecondCounterHiRes() * 0.001;
+#endif
     }
 }
 
