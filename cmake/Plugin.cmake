@@ -87,6 +87,14 @@ target_compile_definitions(ZevoDoroUmbra
         # at all) in its place; as a definition it is there for every check.
         JucePlugin_LV2URI="${ZEVO_LV2_URI}")
 
+# The engine's scalar code instead of its SSE2 and AVX paths (engine/Sse2.h):
+# the same bits, more slowly. The tests build it beside the normal build
+# anyway (tests/CMakeLists.txt); this builds the whole plug-in that way.
+option(ZEVO_FORCE_SCALAR "Build the engine's scalar code instead of its SSE2 and AVX paths" OFF)
+if(ZEVO_FORCE_SCALAR)
+    target_compile_definitions(ZevoDoroUmbra PUBLIC ZEVO_FORCE_SCALAR=1)
+endif()
+
 target_link_libraries(ZevoDoroUmbra
     PRIVATE
         juce::juce_audio_processors

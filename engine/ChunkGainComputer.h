@@ -14,6 +14,7 @@
 // refineNewton). Below the knee nothing is approximated: there the steps take
 // their exact form and the result is processSample's, bit for bit.
 
+#include "engine/ChunkDetector.h"
 #include "engine/CoreSteps.h"
 
 #include <cmath>
@@ -58,9 +59,9 @@ namespace corechunk
         // Steps 6 and 7: the gain change N that solves
         // N = alpha G + (1 - alpha) D(N), from the previous gain change G,
         // the detector level and the effective threshold T.
-        double solve (double G, double detectorDb, double T, bool quiet) const
+        double solve (double G, double detectorDb, double T) const
         {
-            return quiet ? solveBelowKnee (G) : solveNewton (G, detectorDb - T);
+            return isQuiet (detectorDb) ? solveBelowKnee (G) : solveNewton (G, detectorDb - T);
         }
 
     private:

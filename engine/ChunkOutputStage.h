@@ -12,6 +12,7 @@
 // pairs, two exps in one SSE2 call, at every odd sample for the two before,
 // so the one two samples back is always ready.
 
+#include "engine/CentredTanh.h"
 #include "engine/ChunkDetector.h"
 #include "engine/CompressorCore.h"
 #include "engine/FastMath.h"
@@ -21,14 +22,17 @@
 
 namespace corechunk
 {
-    template <bool stereo>
+    // gainSteady: the output gain's glide stands still (glideStandsStill,
+    // ChunkDetector.h).
+    template <bool stereo, bool gainSteady>
     class OutputStage
     {
     public:
         explicit OutputStage (const CompressorCore& core)
             : c (core.gainSmoothCoeff), oneMinusC (1.0 - core.gainSmoothCoeff), target (core.outputGainTarget),
-              gain (core.outputGain), drive (core.shaperDrive), bias (core.shaperBias), centre (core.shaperCentre),
-              scale ((1.0 - core.shaperCentre * core.shaperCentre) * core.shaperNorm), dcCoeff (core.dcBlockCoeff),
+              gain (core.outputGain), drive (core.shaperDrive),
+              shaper (core.shaperCentre, (1.0 - core.shaperCentre * core.shaperCentre) * core.shaperNorm),
+              dcCoeff (core.dcBlockCoeff),
               dcL (core.dcBlock[0]), dcR (core.dcBlock[1])
         {
 #if ZEVO_SSE2
@@ -100,42 +104,40 @@ namespace corechunk
         }
 
         // Steps 1 (output gain), 12 and 13 for sample j of the slice, with its
-        // linear gain g. z is formed exactly as in processSample; z - bias is
-        // what the tanh stage adds to its bias point.
+        // linear gain g. The shaper takes g x drive as it is, not as the sum
+        // with the bias that tanh is handed in processSample: that sum's
+        // rounding moves tanh by less than 1e-17.
         void shape (int j, double g, const DetectorSlice& in, float* left, float* right)
         {
-            gain = gain * c + oneMinusC * target;
+            if (! gainSteady)
+                gain = gain * c + oneMinusC * target;
 
 #if ZEVO_SSE2
             // Both channels side by side in one register (left low), each
             // lane with exactly the scalar operations below. In mono the
             // right lane repeats the left and is dropped.
-            const __m128d biasLanes = _mm_set1_pd (bias);
             const __m128d x = _mm_set_pd (in.gainedR[j], in.gainedL[j]);
-            const __m128d z = _mm_add_pd (_mm_mul_pd (_mm_mul_pd (_mm_set1_pd (g), x), _mm_set1_pd (drive)), biasLanes);
-            const __m128d shaped = fastmath::centredTanh (_mm_sub_pd (z, biasLanes), centre, scale);
+            const __m128d shaped = shaper (_mm_mul_pd (_mm_mul_pd (_mm_set1_pd (g), x), _mm_set1_pd (drive)));
             const __m128d y = _mm_add_pd (_mm_mul_pd (lastOutput, _mm_set1_pd (dcCoeff)), _mm_sub_pd (shaped, lastShaped));
             lastShaped = shaped;
             lastOutput = y;
             // cvtpd2ps rounds to nearest like the conversion to float.
-            const __m128 out = _mm_cvtpd_ps (_mm_mul_pd (y, _mm_set1_pd (gain)));
+            const __m128 out = _mm_cvtpd_ps (_mm_mul_pd (y, gainSteady ? steadyGainLanes : _mm_set1_pd (gain)));
             left[j] = _mm_cvtss_f32 (out);
             if (stereo)
                 right[j] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
 #else
-            const double zL = g * in.gainedL[j] * drive + bias;
-            const double zR = g * in.gainedR[j] * drive + bias;
-            const auto shaped = fastmath::centredTanh (zL - bias, zR - bias, centre, scale);
-
-            const double yL = dcL.lastOutput * dcCoeff + (shaped.left - dcL.lastShaped);
-            dcL.lastShaped = shaped.left;
+            const double shapedL = shaper (g * in.gainedL[j] * drive);
+            const double yL = dcL.lastOutput * dcCoeff + (shapedL - dcL.lastShaped);
+            dcL.lastShaped = shapedL;
             dcL.lastOutput = yL;
             left[j] = static_cast<float> (yL * gain);
 
             if (stereo)
             {
-                const double yR = dcR.lastOutput * dcCoeff + (shaped.right - dcR.lastShaped);
-                dcR.lastShaped = shaped.right;
+                const double shapedR = shaper (g * in.gainedR[j] * drive);
+                const double yR = dcR.lastOutput * dcCoeff + (shapedR - dcR.lastShaped);
+                dcR.lastShaped = shapedR;
                 dcR.lastOutput = yR;
                 right[j] = static_cast<float> (yR * gain);
             }
@@ -144,11 +146,14 @@ namespace corechunk
 
         const double c, oneMinusC, target;
         double gain;  // the smoothed output gain
-        const double drive, bias, centre, scale, dcCoeff;
+        const double drive;
+        const fastmath::CentredTanh shaper;
+        const double dcCoeff;
         DcBlockState dcL, dcR;
 #if ZEVO_SSE2
         // The DC blockers' memories, left low.
         __m128d lastShaped, lastOutput;
+        const __m128d steadyGainLanes = _mm_set1_pd (gain);
 #endif
         double gainChange[sliceLength], linear[sliceLength];
     };

@@ -101,6 +101,8 @@ struct CompressorCore
 private:
     template <bool stereo>
     void processChunk (float* left, float* right, int numSamples);
+    template <bool stereo, bool outputGainSteady>
+    void runChunk (float* left, float* right, int numSamples);
 
     // True when every value the chunk loop relies on is finite and in its
     // normal range; otherwise the chunk runs through processSample.

@@ -12,13 +12,12 @@
 // processSample (CompressorCore.cpp) is the algorithm as written, and stays
 // the reference the tests compare against. processChunk below runs the same
 // steps, in the same order, on the same state, but per sample it pays for no
-// library call: the detector's log10, the gain's exp and the two shapers'
-// tanh are our own routines (FastMath.h), accurate to a few units in the last
-// place, and the constants the Newton steps divide by become multiplications
-// by reciprocals taken once per chunk. Both differ from processSample only at
-// rounding level, and the gain computer is a contraction (a one-pole smoother
-// around a continuous demand), so those differences stay at rounding level
-// instead of growing.
+// library call: the detector's decibels, the gain's exp and the two shapers'
+// tanh are our own routines (FastMath.h, CentredTanh.h), and the constants
+// the Newton steps divide by become multiplications by reciprocals taken once
+// per chunk. What each of those may cost in accuracy, and why the feedback
+// cannot make it grow, is the error budget in ErrorBudget.md: about 1e-13 of
+// the signal's level, far below a float step.
 //
 // The steps live in three parts, each beside the processSample steps it
 // stands for:
@@ -54,12 +53,21 @@ bool CompressorCore::chunkLoopApplies() const
 template <bool stereo>
 void CompressorCore::processChunk (float* left, float* right, int numSamples)
 {
+    if (corechunk::glideStandsStill (outputGain, gainSmoothCoeff, outputGainTarget))
+        runChunk<stereo, true> (left, right, numSamples);
+    else
+        runChunk<stereo, false> (left, right, numSamples);
+}
+
+template <bool stereo, bool outputGainSteady>
+void CompressorCore::runChunk (float* left, float* right, int numSamples)
+{
     const double memoryDb = static_cast<double> (voicing->memoryThresholdDb);
 
     corechunk::Detector detector (gainSmoothCoeff, inputGain, inputGainTarget,
                                   corechunk::GainComputer::quietPeak (threshold, memoryDb, kneeWidth));
     corechunk::GainComputer gainComputer (slope, kneeWidth, curve, attackCoeff, releaseCoeff);
-    corechunk::OutputStage<stereo> outputStage (*this);
+    corechunk::OutputStage<stereo, outputGainSteady> outputStage (*this);
 
     double G = gainReductionDb, H = programMemory;
     int counter = releaseUpdateCounter;
@@ -85,13 +93,17 @@ void CompressorCore::processChunk (float* left, float* right, int numSamples)
             const double T = threshold - memoryDb * H;
 
             // 6.-7. Attack or release, and the Newton steps.
-            const double N = gainComputer.solve (G, slice.detector[i], T, slice.quiet[i]);
+            const double N = gainComputer.solve (G, slice.detector[i], T);
 
             // 8. Never a gain.
             G = N <= 0.0 ? N : 0.0;
 
-            // 9. Program memory.
-            const double a = std::min (-G / 12.0, 1.0);
+            // 9. Program memory. The multiplication by 1/12 stands for the
+            //    division by 12, which sat on the chain from one sample's
+            //    gain change to the next (through the memory and the
+            //    threshold) and made it a tenth longer; it differs by a
+            //    rounding.
+            const double a = std::min (-G * (1.0 / 12.0), 1.0);
             const double k = a > H ? memoryRiseCoeff : memoryFallCoeff;
             H = a + (H - a) * k;
 

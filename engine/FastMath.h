@@ -1,8 +1,9 @@
 #pragma once
 
-// The compressor core's own exp, log and centred tanh: accurate to a few
-// units in the last place, with no library call per sample. Only the core's
-// chunk loops use them; the per-sample reference keeps the library functions.
+// The compressor core's own exp and decibels, with no library call per
+// sample, accurate to what ErrorBudget.md gives them (the shaper's tanh is in
+// CentredTanh.h). Only the core's chunk loops use them; the per-sample
+// reference keeps the library functions.
 
 #include <algorithm>
 #include <cmath>
@@ -13,24 +14,25 @@
 
 namespace fastmath
 {
-    // 2^(j/64) for exp and expm1; centre c, 1/c and ln c of 128 equal
-    // slices of [1, 2) for log. Filled once at load time, never on the
-    // audio thread.
+    // 2^(j/64) for exp and expm1; 1/c and 20 log10 c for the centres c of
+    // 256 equal slices of [1, 2), for decibels. Filled once at load time,
+    // never on the audio thread.
     struct Tables
     {
         double powerOfTwo[64];
-        double logCentre[128], logInverse[128], logValue[128];
+        double inverseCentre[256], decibelsOfCentre[256];
 
         Tables()
         {
             for (int j = 0; j < 64; ++j)
                 powerOfTwo[j] = std::exp2 (static_cast<double> (j) / 64.0);
 
-            for (int j = 0; j < 128; ++j)
+            // The decibels of exactly the c whose rounded inverse is stored,
+            // so that m (1/c) - 1 = r leaves m = c (1 + r) to rounding.
+            for (int j = 0; j < 256; ++j)
             {
-                logCentre[j] = 1.0 + (static_cast<double> (j) + 0.5) / 128.0;
-                logInverse[j] = 1.0 / logCentre[j];
-                logValue[j] = std::log (logCentre[j]);
+                inverseCentre[j] = 1.0 / (1.0 + (static_cast<double> (j) + 0.5) / 256.0);
+                decibelsOfCentre[j] = -20.0 * std::log10 (inverseCentre[j]);
             }
         }
     };
@@ -41,11 +43,43 @@ namespace fastmath
     // default rounding mode, which audio code never changes).
     constexpr double roundingShifter = 6755399441055744.0;
     constexpr double sixtyFourOverLn2 = 92.33248261689366;  // 64 / ln 2
-    // ln 2 split so that k * hi is exact for |k| < 2^20 (Cody and Waite).
-    constexpr double ln2Hi = 6.93147180369123816490e-01;
-    constexpr double ln2Lo = 1.90821492927058770002e-10;
-    constexpr double ln2Over64Hi = ln2Hi / 64.0;
-    constexpr double ln2Over64Lo = ln2Lo / 64.0;
+    constexpr double ln2Over64 = 0.6931471805599453 / 64.0;
+
+    // e^r - 1 = r (1 + r (1/2 + r (1/6 + r/24))) to within 4e-14 of itself
+    // for |r| <= ln2/128.
+    constexpr double expm1Terms[4] { 1.0 / 24.0, 1.0 / 6.0, 1.0 / 2.0, 1.0 };
+
+    // 20 log10 (1 + r) = r (k1 + r (k2 + r (k3 + r k4))) with
+    // k = 20/ln10 (1, -1/2, 1/3, -1/4), to within 5e-14 dB for |r| <= 1/512;
+    // and 20 log10 2.
+    constexpr double decibelsPerNeper = 8.685889638065037;  // 20 / ln 10
+    constexpr double decibelTerms[4] { -decibelsPerNeper / 4.0, decibelsPerNeper / 3.0, -decibelsPerNeper / 2.0,
+                                       decibelsPerNeper };
+    constexpr double decibelsOfTwo = 6.020599913279624;
+
+#if ZEVO_SSE2
+    // The constants of the SSE2 forms below in both lanes of a register,
+    // made when the program loads. The arithmetic reads them straight from
+    // memory; for a _mm_set1_pd of a constant the compiler often loads eight
+    // bytes and broadcasts them at every use instead, an instruction more
+    // each time.
+    struct PairConstants
+    {
+        __m128d sixtyFourOverLn2 = _mm_set1_pd (fastmath::sixtyFourOverLn2);
+        __m128d roundingShifter = _mm_set1_pd (fastmath::roundingShifter);
+        __m128d ln2Over64 = _mm_set1_pd (fastmath::ln2Over64);
+        __m128d expm1Terms[4] { _mm_set1_pd (fastmath::expm1Terms[0]), _mm_set1_pd (fastmath::expm1Terms[1]),
+                                _mm_set1_pd (fastmath::expm1Terms[2]), _mm_set1_pd (fastmath::expm1Terms[3]) };
+        __m128d twoTo52 = _mm_set1_pd (4503599627370496.0), twoTo52PlusBias = _mm_set1_pd (4503599627370496.0 + 1023.0);
+        __m128i mantissaBits = _mm_set1_epi64x (0x000fffffffffffffll), exponentOfOne = _mm_set1_epi64x (0x3ff0000000000000ll);
+        __m128d one = _mm_set1_pd (1.0);
+        __m128d magnitudeBits = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffll));
+        __m128d decibelTerms[4] { _mm_set1_pd (fastmath::decibelTerms[0]), _mm_set1_pd (fastmath::decibelTerms[1]),
+                                  _mm_set1_pd (fastmath::decibelTerms[2]), _mm_set1_pd (fastmath::decibelTerms[3]) };
+        __m128d decibelsOfTwo = _mm_set1_pd (fastmath::decibelsOfTwo);
+    };
+    inline const PairConstants pairs;
+#endif
 
     inline std::uint64_t bitsOf (double x)
     {
@@ -61,11 +95,13 @@ namespace fastmath
         return x;
     }
 
-    // e^r - 1 for |r| <= ln2/128: Taylor to r^6, truncation below 1e-17
-    // relative.
+    // e^r - 1 for |r| <= ln2/128, with expm1Terms.
     inline double expm1Small (double r)
     {
-        return r * (1.0 + r * (1.0 / 2.0 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0 + r * (1.0 / 720.0))))));
+        double p = expm1Terms[0];
+        for (int i = 1; i < 4; ++i)
+            p = r * p + expm1Terms[i];
+        return r * p;
     }
 
     // e^x for -700 < x < 700 as s (1 + p): x = k ln2/64 + r, |r| <= ln2/128,
@@ -75,7 +111,7 @@ namespace fastmath
         const double shifted = x * sixtyFourOverLn2 + roundingShifter;
         const auto k = static_cast<std::int32_t> (static_cast<std::uint32_t> (bitsOf (shifted)));
         const double kd = shifted - roundingShifter;
-        const double r = (x - kd * ln2Over64Hi) - kd * ln2Over64Lo;
+        const double r = x - kd * ln2Over64;
         const int j = k & 63;
         const double s = fromBits (bitsOf (tables.powerOfTwo[j]) + (static_cast<std::uint64_t> (static_cast<std::int64_t> ((k - j) / 64)) << 52));
         return s + s * expm1Small (r);
@@ -95,11 +131,10 @@ namespace fastmath
 
     inline ExpTerms expTermsPair (__m128d x)
     {
-        const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (sixtyFourOverLn2)), _mm_set1_pd (roundingShifter));
+        const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, pairs.sixtyFourOverLn2), pairs.roundingShifter);
         const __m128i kBits = _mm_castpd_si128 (shifted);
-        const __m128d kd = _mm_sub_pd (shifted, _mm_set1_pd (roundingShifter));
-        const __m128d r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (kd, _mm_set1_pd (ln2Over64Hi))),
-                                      _mm_mul_pd (kd, _mm_set1_pd (ln2Over64Lo)));
+        const __m128d kd = _mm_sub_pd (shifted, pairs.roundingShifter);
+        const __m128d r = _mm_sub_pd (x, _mm_mul_pd (kd, pairs.ln2Over64));
         const int j0 = _mm_cvtsi128_si32 (kBits) & 63;
         const int j1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (kBits, _MM_SHUFFLE (3, 2, 3, 2))) & 63;
         // The low 32 bits of shifted hold k in two's complement. Only the low
@@ -110,12 +145,9 @@ namespace fastmath
         const __m128d scale = _mm_castsi128_pd (_mm_add_epi64 (
             _mm_castpd_si128 (_mm_set_pd (tables.powerOfTwo[j1], tables.powerOfTwo[j0])), exponent));
 
-        __m128d p = _mm_set1_pd (1.0 / 720.0);
-        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 120.0));
-        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 24.0));
-        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 6.0));
-        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 2.0));
-        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0));
+        __m128d p = pairs.expm1Terms[0];
+        for (int i = 1; i < 4; ++i)
+            p = _mm_add_pd (_mm_mul_pd (r, p), pairs.expm1Terms[i]);
         p = _mm_mul_pd (r, p);
         return { scale, p };
     }
@@ -144,113 +176,59 @@ namespace fastmath
 #endif
     }
 
-    // ln q for a positive normal q: q = 2^e m with m in [1, 2); m lies in
-    // slice j of width 1/128 around c; ln m = ln c + ln(1 + r) with
-    // r = (m - c)/c, |r| <= 1/257 (m - c is exact); the series to r^6
-    // leaves under 1e-18.
-    inline double log (double q)
+    // 20 log10 q for a positive normal q: q = 2^e m with m in [1, 2); m lies
+    // in slice j of [1, 2), whose centre c has the stored inverse; m/c = 1 + r
+    // with |r| <= 1/512 (the product rounds r by 1e-16 at most), and
+    // 20 log10 q = e 20 log10 2 + 20 log10 c + 20 log10 (1 + r).
+    inline double decibels (double q)
     {
         const std::uint64_t bits = bitsOf (q);
         const int e = static_cast<int> (bits >> 52) - 1023;
-        const int j = static_cast<int> ((bits >> 45) & 127);
+        const int j = static_cast<int> ((bits >> 44) & 255);
         const double m = fromBits ((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
-        const double r = (m - tables.logCentre[j]) * tables.logInverse[j];
-        const double series = r * (1.0 + r * (-1.0 / 2.0 + r * (1.0 / 3.0 + r * (-1.0 / 4.0 + r * (1.0 / 5.0 + r * (-1.0 / 6.0))))));
-        const double ed = static_cast<double> (e);
-        return ed * ln2Hi + (ed * ln2Lo + (tables.logValue[j] + series));
+        const double r = m * tables.inverseCentre[j] - 1.0;
+        double series = decibelTerms[0];
+        for (int i = 1; i < 4; ++i)
+            series = r * series + decibelTerms[i];
+        series = r * series;
+        return static_cast<double> (e) * decibelsOfTwo + (tables.decibelsOfCentre[j] + series);
     }
 
 #if ZEVO_SSE2
-    // ln of both lanes of q (positive normal values), each lane with
-    // exactly the operations of log() above, in the same order, so a
-    // value's result does not depend on its neighbour.
-    inline __m128d logPair (__m128d q)
+    // decibels() of both lanes of q, each lane with exactly its operations,
+    // in the same order, so a value's result does not depend on its
+    // neighbour.
+    inline __m128d decibelsPair (__m128d q)
     {
         const __m128i bits = _mm_castpd_si128 (q);
         // The biased exponent as a double: 2^52 + e + 1023 - (2^52 + 1023).
-        const __m128d ed = _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (_mm_srli_epi64 (bits, 52),
-                                                                       _mm_castpd_si128 (_mm_set1_pd (4503599627370496.0)))),
-                                       _mm_set1_pd (4503599627370496.0 + 1023.0));
-        const __m128i slice = _mm_srli_epi64 (bits, 45);
-        const int j0 = _mm_cvtsi128_si32 (slice) & 127;
-        const int j1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (slice, _MM_SHUFFLE (3, 2, 3, 2))) & 127;
-        const __m128d m = _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi64x (0x000fffffffffffffll)),
-                                                          _mm_set1_epi64x (0x3ff0000000000000ll)));
-        const __m128d r = _mm_mul_pd (_mm_sub_pd (m, _mm_set_pd (tables.logCentre[j1], tables.logCentre[j0])),
-                                      _mm_set_pd (tables.logInverse[j1], tables.logInverse[j0]));
-        __m128d series = _mm_set1_pd (-1.0 / 6.0);
-        series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0 / 5.0));
-        series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (-1.0 / 4.0));
-        series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0 / 3.0));
-        series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (-1.0 / 2.0));
-        series = _mm_add_pd (_mm_mul_pd (r, series), _mm_set1_pd (1.0));
+        const __m128d ed = _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (_mm_srli_epi64 (bits, 52), _mm_castpd_si128 (pairs.twoTo52))),
+                                       pairs.twoTo52PlusBias);
+        // Bits 44 to 51 of each lane, the slice: the low 16 bits of each
+        // shifted lane hold it, with exponent bits above.
+        const __m128i slice = _mm_srli_epi64 (bits, 44);
+        const int j0 = _mm_extract_epi16 (slice, 0) & 255;
+        const int j1 = _mm_extract_epi16 (slice, 4) & 255;
+        const __m128d m = _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (bits, pairs.mantissaBits), pairs.exponentOfOne));
+        const __m128d r = _mm_sub_pd (_mm_mul_pd (m, _mm_set_pd (tables.inverseCentre[j1], tables.inverseCentre[j0])), pairs.one);
+        __m128d series = pairs.decibelTerms[0];
+        for (int i = 1; i < 4; ++i)
+            series = _mm_add_pd (_mm_mul_pd (r, series), pairs.decibelTerms[i]);
         series = _mm_mul_pd (r, series);
-        return _mm_add_pd (_mm_mul_pd (ed, _mm_set1_pd (ln2Hi)),
-                           _mm_add_pd (_mm_mul_pd (ed, _mm_set1_pd (ln2Lo)),
-                                       _mm_add_pd (_mm_set_pd (tables.logValue[j1], tables.logValue[j0]), series)));
+        return _mm_add_pd (_mm_mul_pd (ed, pairs.decibelsOfTwo),
+                           _mm_add_pd (_mm_set_pd (tables.decibelsOfCentre[j1], tables.decibelsOfCentre[j0]), series));
     }
 #endif
 
-    // The centred shaper tanh(b + d) - tanh(b), written so that small
-    // signals keep their full relative accuracy: with t = tanh(d),
-    // tanh(b + d) - tanh(b) = t (1 - tanh(b)^2) / (1 + t tanh(b)), and with
-    // E = e^(2|d|) - 1, t = sign(d) E / (E + 2). Beyond |d| = 20, tanh is 1
-    // in double precision, so 2|d| is limited to 40. scale is
-    // 1 - tanh(b)^2 already multiplied by the output normalisation.
-    // Both channels at once; the right lane is ignored in mono.
-    struct ShaperPair
-    {
-        double left, right;
-    };
-
-#if ZEVO_SSE2
-    // Both channels in the lanes of d (left low); the chunk loop keeps the
-    // channels in one register through the shaper and the DC blocker.
-    inline __m128d centredTanh (__m128d d, double centre, double scale)
-    {
-        const __m128d signBit = _mm_set1_pd (-0.0);
-        const __m128d sign = _mm_and_pd (d, signBit);
-        const __m128d magnitude = _mm_andnot_pd (signBit, d);
-        const __m128d t = _mm_min_pd (_mm_add_pd (magnitude, magnitude), _mm_set1_pd (40.0));
-
-        // e^t - 1 = (s - 1) + s (e^r - 1).
-        const auto [twoToK, expm1R] = expTermsPair (t);
-        const __m128d E = _mm_add_pd (_mm_sub_pd (twoToK, _mm_set1_pd (1.0)), _mm_mul_pd (twoToK, expm1R));
-
-        const __m128d signedCentre = _mm_xor_pd (_mm_set1_pd (centre), sign);
-        const __m128d denominator = _mm_add_pd (_mm_add_pd (E, _mm_set1_pd (2.0)), _mm_mul_pd (signedCentre, E));
-        return _mm_xor_pd (_mm_div_pd (_mm_mul_pd (E, _mm_set1_pd (scale)), denominator), sign);
-    }
-
-    inline ShaperPair centredTanh (double dLeft, double dRight, double centre, double scale)
-    {
-        const __m128d result = centredTanh (_mm_set_pd (dRight, dLeft), centre, scale);
-        ShaperPair out;
-        _mm_storel_pd (&out.left, result);
-        _mm_storeh_pd (&out.right, result);
-        return out;
-    }
-#else
+    // e^t - 1 for 0 <= t < 700, as (s - 1) + s (e^r - 1) with the terms of
+    // exp(); the SSE2 form is expTermsPair.
     inline double expm1NonNegative (double t)
     {
         const double shifted = t * sixtyFourOverLn2 + roundingShifter;
         const auto k = static_cast<std::uint32_t> (bitsOf (shifted));
         const double kd = shifted - roundingShifter;
-        const double r = (t - kd * ln2Over64Hi) - kd * ln2Over64Lo;
+        const double r = t - kd * ln2Over64;
         const double s = fromBits (bitsOf (tables.powerOfTwo[k & 63]) + (static_cast<std::uint64_t> (k >> 6) << 52));
         return (s - 1.0) + s * expm1Small (r);
     }
-
-    inline double centredTanh (double d, double centre, double scale)
-    {
-        const double E = expm1NonNegative (std::min (std::abs (d) + std::abs (d), 40.0));
-        const double s = E * scale / ((E + 2.0) + std::copysign (centre, d) * E);
-        return std::copysign (1.0, d) * s;
-    }
-
-    inline ShaperPair centredTanh (double dLeft, double dRight, double centre, double scale)
-    {
-        return { centredTanh (dLeft, centre, scale), centredTanh (dRight, centre, scale) };
-    }
-#endif
 }

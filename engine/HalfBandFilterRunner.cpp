@@ -1,6 +1,6 @@
 #include "engine/HalfBandFilterRunner.h"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if (defined(__x86_64__) || defined(_M_X64)) && ! defined(ZEVO_FORCE_SCALAR)
 #define ZEVO_HALFBAND_AVX 1
 #include <immintrin.h>
 #if defined(_MSC_VER) && ! defined(__clang__)

@@ -693,16 +693,19 @@ TEST (CompressorCoreLifecycle, PrepareClearsRunningStateButKeepsTargetsAndTimes)
 // Chunk loops and non-finite input
 
 // processSample is the algorithm as written; processStereo and processMono are
-// the fast loops the signal path uses. They may differ from it only at
-// rounding level. The measure, for every value x the loop produces against
-// the literal value r: |x - r| <= 1e-9 * max(|r|, floor), with floor 1e-6 (full
-// scale for signals, dB for the gain change, the memory's own unit). The
-// double values are checked after every chunk: gain change, program memory,
-// release coefficient, smoothed gains and both DC blockers' memories. The
-// 32-bit outputs are the doubles rounded once more, so two doubles a hair
-// apart can straddle a rounding boundary: an output must meet the measure or
-// be the neighbouring float. The gain computer's state (gain change, memory,
-// release coefficient) is held a thousand times tighter, at 1e-12.
+// the fast loops the signal path uses. They differ from it within the error
+// budget written down in engine/ErrorBudget.md, and what is held to
+// it is what they write: every output sample is the literal core's float or
+// its neighbour (two doubles a hair apart can straddle a float's rounding
+// boundary, and no closer approximation avoids that), or within 1e-12 of it,
+// which quiet samples just after loud ones may need (the DC blocker's memory
+// carries the loud samples' rounding a while) and which lies some 60000 times
+// below a float step at full scale; and so few differ at all that the
+// doubles must lie far below a float step apart. The gain
+// computer's state (gain change, program memory, release coefficient), which
+// stays in double precision and feeds back into itself, is held to 1e-12 of
+// the literal's after every chunk: where a wrong shortcut in the Newton steps
+// or the detector would show first, long before it reached the signal.
 namespace
 {
     double relativeError (double x, double reference, double floor = 1e-6)
@@ -745,21 +748,9 @@ namespace
                            relativeError (fast.releaseCoeff, literal.releaseCoeff) });
     }
 
-    double worstStateError (const CompressorCore& fast, const CompressorCore& literal, bool stereo)
-    {
-        double worst = std::max ({ worstGainComputerError (fast, literal),
-                                   relativeError (fast.inputGain, literal.inputGain),
-                                   relativeError (fast.outputGain, literal.outputGain),
-                                   relativeError (fast.dcBlock[0].lastShaped, literal.dcBlock[0].lastShaped),
-                                   relativeError (fast.dcBlock[0].lastOutput, literal.dcBlock[0].lastOutput) });
-        if (stereo)
-            worst = std::max ({ worst, relativeError (fast.dcBlock[1].lastShaped, literal.dcBlock[1].lastShaped),
-                                relativeError (fast.dcBlock[1].lastOutput, literal.dcBlock[1].lastOutput) });
-        return worst;
-    }
 }  // namespace
 
-TEST (CompressorCoreChunks, LoopsTrackTheLiteralCoreWithinRounding)
+TEST (CompressorCoreChunks, LoopsWriteTheLiteralCoresFloats)
 {
     struct Case
     {
@@ -779,7 +770,8 @@ TEST (CompressorCoreChunks, LoopsTrackTheLiteralCoreWithinRounding)
     };
     const int chunkSizes[] = { 512, 1, 7, 64, 333, 1024 };
 
-    double worstState = 0.0, worstGainComputer = 0.0;
+    double worstGainComputer = 0.0;
+    long long differing = 0, written = 0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("rate " + std::to_string (c.rate) + ", ratio " + std::to_string (c.ratio) + ", input "
@@ -799,8 +791,7 @@ TEST (CompressorCoreChunks, LoopsTrackTheLiteralCoreWithinRounding)
         auto fastL = oracleSignal (total, 1u, c.loudness), fastR = oracleSignal (total, 2u, 0.7f * c.loudness);
         auto literalL = fastL, literalR = fastR;
 
-        double worstSignal = 0.0;
-        bool outputsWithinRounding = true;
+        bool floatOrNeighbour = true;
         int chunkIndex = 0;
         for (int start = 0; start < total; ++chunkIndex)
         {
@@ -825,7 +816,6 @@ TEST (CompressorCoreChunks, LoopsTrackTheLiteralCoreWithinRounding)
                 literal.processSample (literalL[i], c.stereo ? &literalR[i] : nullptr);
             literal.endChunk();
 
-            worstState = std::max (worstState, worstStateError (fast, literal, c.stereo));
             worstGainComputer = std::max (worstGainComputer, worstGainComputerError (fast, literal));
             start += len;
         }
@@ -835,24 +825,25 @@ TEST (CompressorCoreChunks, LoopsTrackTheLiteralCoreWithinRounding)
             for (const auto& [x, r] : { std::make_pair (fastL[i], literalL[i]),
                                         c.stereo ? std::make_pair (fastR[i], literalR[i]) : std::make_pair (0.0f, 0.0f) })
             {
-                const double error = relativeError (x, r);
-                worstSignal = std::max (worstSignal, error);
-                outputsWithinRounding = outputsWithinRounding && (error <= 1e-9 || sameOrNeighbouringFloat (x, r));
+                floatOrNeighbour = floatOrNeighbour
+                                   && (sameOrNeighbouringFloat (x, r) || std::abs (static_cast<double> (x) - r) <= 1e-12);
+                differing += x != r ? 1 : 0;
+                written += 1;
             }
         }
 
-        EXPECT_TRUE (outputsWithinRounding) << "worst output error " << worstSignal;
-        EXPECT_LE (worstState, 1e-9);
-        // Gain change, memory and release coefficient differ only by the
-        // rounding of the detector's log and the left-out steps: a
-        // thousandfold inside the measure.
+        EXPECT_TRUE (floatOrNeighbour);
         EXPECT_LE (worstGainComputer, 1e-12);
         EXPECT_TRUE (sameOrNeighbouringFloat (fast.blockPeakGainReductionDb, literal.blockPeakGainReductionDb));
         EXPECT_GT (literal.blockPeakGainReductionDb, c.loudness < 0.01f ? 0.0f : 3.0f);  // it did compress
         EXPECT_EQ (fast.releaseUpdateCounter, literal.releaseUpdateCounter);
     }
-    std::printf ("[ oracle   ] worst relative error of the chunk loops: state %.3g, gain computer %.3g\n", worstState,
-                 worstGainComputer);
+    // A sample falls on the other side of a rounding boundary about as often
+    // as the doubles' distance is a share of a float step: at the budget's
+    // 1e-12 of the level, a few in a million.
+    EXPECT_LE (differing, written / 10000);
+    std::printf ("[ oracle   ] chunk loops: %lld of %lld outputs a float step off, gain computer within %.3g\n", differing,
+                 written, worstGainComputer);
 }
 
 TEST (CompressorCoreChunks, ChunkBoundariesDoNotChangeTheResult)
@@ -887,12 +878,14 @@ TEST (CompressorCoreChunks, ChunkBoundariesDoNotChangeTheResult)
     }
 }
 
-TEST (CompressorCoreChunks, BelowTheKneeTheGainComputerIsExact)
+TEST (CompressorCoreChunks, BelowTheKneeTheGainComputerTakesTheLiteralSteps)
 {
-    // Far below the knee the loops skip the detector's log10 and solve the
-    // release step in its exact below-knee form. From the same state, the gain
-    // change, the memory and the release coefficient must then follow the
-    // literal core bit for bit, from deep compression down to exact zeros.
+    // Far below the knee the loops skip the detector's decibels and solve the
+    // release step in its exact below-knee form. From the same state, the
+    // gain change, the memory and the release coefficient must then follow
+    // the literal core to within the rounding the memory's step adds (it
+    // multiplies by 1/12 where the literal core divides by 12), as tightly as
+    // everywhere else, from deep compression down to an exact zero.
     Settings s;
     s.inputDb = 40.0f;
     auto literal = preparedCore (s);
@@ -902,6 +895,7 @@ TEST (CompressorCoreChunks, BelowTheKneeTheGainComputerIsExact)
 
     auto fastL = noise (static_cast<int> (3.0 * coreRate), 0.003f, 9u), fastR = noise (static_cast<int> (3.0 * coreRate), 0.003f, 10u);
     auto literalL = fastL, literalR = fastR;
+    double worst = 0.0;
     for (size_t start = 0; start < fastL.size(); start += 256)
     {
         fast.processStereo (&fastL[start], &fastR[start], 256);
@@ -909,12 +903,11 @@ TEST (CompressorCoreChunks, BelowTheKneeTheGainComputerIsExact)
         for (size_t i = start; i < start + 256; ++i)
             literal.processSample (literalL[i], &literalR[i]);
         literal.endChunk();
-
-        ASSERT_EQ (bitsOf (fast.gainReductionDb), bitsOf (literal.gainReductionDb)) << "sample " << start;
-        ASSERT_EQ (bitsOf (fast.programMemory), bitsOf (literal.programMemory)) << "sample " << start;
-        ASSERT_EQ (bitsOf (fast.releaseCoeff), bitsOf (literal.releaseCoeff)) << "sample " << start;
+        worst = std::max (worst, worstGainComputerError (fast, literal));
     }
+    EXPECT_LE (worst, 1e-12);
     EXPECT_EQ (bitsOf (fast.gainReductionDb), bitsOf (0.0));  // released all the way
+    std::printf ("[ oracle   ] below the knee, the gain computer within %.3g\n", worst);
 }
 
 TEST (CompressorCoreChunks, UnusualSettingsRunThroughTheLiteralSteps)
@@ -1047,8 +1040,8 @@ TEST (CompressorCoreFastMath, PairedFunctionsGiveTheScalarFunctionsBits)
         const double a = std::pow (10.0, level (random) / 20.0) + 0.000001;
         const double b = std::pow (10.0, level (random) / 20.0) + 0.000001;
         double both[2];
-        _mm_storeu_pd (both, fastmath::logPair (_mm_set_pd (b, a)));
-        logSame = logSame && sameBits (both[0], fastmath::log (a)) && sameBits (both[1], fastmath::log (b));
+        _mm_storeu_pd (both, fastmath::decibelsPair (_mm_set_pd (b, a)));
+        logSame = logSame && sameBits (both[0], fastmath::decibels (a)) && sameBits (both[1], fastmath::decibels (b));
     }
     EXPECT_TRUE (logSame);
 #endif

@@ -4,7 +4,17 @@
 // oracle for the processor's own oversampler and dry path: the same
 // prepare and the same chunk loop around the same compressor core, with
 // juce::dsp::Oversampling and juce::dsp::DryWetMixer doing the rest.
+//
+// With CoreSteps::literal it is also the reference for what the plug-in
+// writes: the core runs as written, processSample on every oversampled
+// sample in double precision, instead of the chunk loops. The long
+// comparisons of the output contract run that core between the plug-in's
+// own oversampler and dry path instead (OwnFloor), which give the
+// framework's bits (SignalPathOracleTests.cpp holds them to it) at a tenth of
+// its cost.
 #include "engine/CompressorCore.h"
+#include "engine/DryPathMixer.h"
+#include "engine/HalfBandOversampler.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -19,27 +29,67 @@ namespace oracle
         bool trim, active;
     };
 
-    class FrameworkSignalPath
+    // How the core is driven: the chunk loops the processor uses, or the
+    // per-sample steps as written.
+    enum class CoreSteps
     {
-    public:
-        void prepare (double sampleRate, int samplesPerBlock, int numChannels)
+        chunkLoops,
+        literal
+    };
+
+    // What surrounds the core: an oversampler and a dry/wet mixer, prepared
+    // as the processor prepares its own.
+    struct FrameworkFloor
+    {
+        void prepare (double sampleRate, int maxBlockSize, int channels)
         {
-            const auto channels = juce::jmax (numChannels, 1);
             oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
                 static_cast<size_t> (channels), 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-
-            maxBlockSize = juce::jmax (samplesPerBlock, 1);
             oversampler->initProcessing (static_cast<size_t> (maxBlockSize));
-
-            latency = oversampler->getLatencyInSamples();
             mixer.prepare ({ sampleRate, static_cast<juce::uint32> (maxBlockSize), static_cast<juce::uint32> (channels) });
-            mixer.setWetLatency (latency);
+            mixer.setWetLatency (oversampler->getLatencyInSamples());
             mixer.reset();
-
-            core.prepare (sampleRate);
         }
 
-        float getLatencyInSamples() const { return latency; }
+        std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+        juce::dsp::DryWetMixer<float> mixer { 256 };
+    };
+
+    struct OwnFloor
+    {
+        void prepare (double sampleRate, int maxBlockSize, int channels)
+        {
+            oversampler = std::make_unique<HalfBandOversampler> (channels);
+            oversampler->initProcessing (maxBlockSize);
+            mixer.prepare (sampleRate, maxBlockSize, channels);
+            mixer.setWetLatency (juce::roundToInt (oversampler->getLatencyInSamples()));
+            mixer.reset();
+        }
+
+        std::unique_ptr<HalfBandOversampler> oversampler;
+        DryPathMixer mixer;
+    };
+
+    template <typename Floor>
+    class SignalPathModel
+    {
+    public:
+        explicit SignalPathModel (CoreSteps s = CoreSteps::chunkLoops) : steps (s) {}
+
+        void prepare (double sampleRate, int samplesPerBlock, int numChannels)
+        {
+            maxBlockSize = juce::jmax (samplesPerBlock, 1);
+            floor.prepare (sampleRate, maxBlockSize, juce::jmax (numChannels, 1));
+            core.prepare (sampleRate);
+            coreLevels.setSize (juce::jmax (numChannels, 1), maxBlockSize);
+        }
+
+        // After process(), for each host-rate sample of the block's last
+        // chunk: the larger magnitude of the two oversampled samples the core
+        // wrote for it, per channel.
+        float coreLevel (int channel, int sample) const { return coreLevels.getSample (channel, sample); }
+
+        float getLatencyInSamples() const { return floor.oversampler->getLatencyInSamples(); }
 
         // The first numChannels channels of the buffer, in place, as one host
         // block.
@@ -49,7 +99,7 @@ namespace oracle
 
             const auto ns = buffer.getNumSamples();
             core.setBlockSettings (s.input, s.output, s.attack, s.release, s.ratio, s.trim);
-            mixer.setWetMixProportion (s.active ? juce::jlimit (0.0f, 1.0f, s.mix) : 0.0f);
+            floor.mixer.setWetMixProportion (s.active ? juce::jlimit (0.0f, 1.0f, s.mix) : 0.0f);
 
             juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), static_cast<size_t> (numChannels),
                                                 static_cast<size_t> (ns));
@@ -58,27 +108,58 @@ namespace oracle
                 const auto len = juce::jmin (maxBlockSize, ns - start);
                 auto sub = block.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (len));
 
-                mixer.pushDrySamples (sub);
+                floor.mixer.pushDrySamples (sub);
 
-                auto up = oversampler->processSamplesUp (sub);
-                const auto upLength = static_cast<int> (up.getNumSamples());
-                if (up.getNumChannels() >= 2)
-                    core.processStereo (up.getChannelPointer (0), up.getChannelPointer (1), upLength);
-                else
-                    core.processMono (up.getChannelPointer (0), upLength);
+                auto up = floor.oversampler->processSamplesUp (sub);
+                runCore (up);
                 core.endChunk();
+                keepCoreLevels (up, numChannels);
 
-                oversampler->processSamplesDown (sub);
-                mixer.mixWetSamples (sub);
+                floor.oversampler->processSamplesDown (sub);
+                floor.mixer.mixWetSamples (sub);
             }
             core.blockPeakGainReductionDb = 0.0f;
         }
 
     private:
+        void runCore (juce::dsp::AudioBlock<float>& up)
+        {
+            const auto upLength = static_cast<int> (up.getNumSamples());
+            float* const left = up.getChannelPointer (0);
+            float* const right = up.getNumChannels() >= 2 ? up.getChannelPointer (1) : nullptr;
+
+            if (steps == CoreSteps::literal)
+            {
+                for (int i = 0; i < upLength; ++i)
+                    core.processSample (left[i], right != nullptr ? right + i : nullptr);
+            }
+            else if (right != nullptr)
+            {
+                core.processStereo (left, right, upLength);
+            }
+            else
+            {
+                core.processMono (left, upLength);
+            }
+        }
+
+        void keepCoreLevels (const juce::dsp::AudioBlock<float>& up, int numChannels)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < static_cast<int> (up.getNumSamples()) / 2; ++i)
+                    coreLevels.setSample (c, i, juce::jmax (std::abs (up.getSample (c, 2 * i)), std::abs (up.getSample (c, 2 * i + 1))));
+        }
+
+        CoreSteps steps;
         CompressorCore core;
-        std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-        juce::dsp::DryWetMixer<float> mixer { 256 };
+        Floor floor;
         int maxBlockSize = 512;
-        float latency = 0.0f;
+        juce::AudioBuffer<float> coreLevels;
     };
+
+    using FrameworkSignalPath = SignalPathModel<FrameworkFloor>;
+
+    // The core as written between the processor's own oversampler and dry
+    // path: the reference of the output contract.
+    using LiteralCoreSignalPath = SignalPathModel<OwnFloor>;
 }
