@@ -19,10 +19,41 @@
 # (cmake/FrameworkSources.cmake).
 
 option(ZEVO_UNITY_BUILD "Compile our targets' files in batches" ON)
-set(ZEVO_UNITY_BATCH_SIZE 12 CACHE STRING "Files per batch in a unity build")
+set(ZEVO_UNITY_BATCH_SIZE 12 CACHE STRING "Files of one folder per batch in a unity build")
 
 function(zevo_unity_build target)
-    if(ZEVO_UNITY_BUILD)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZEVO_UNITY_BATCH_SIZE})
+    if(NOT ZEVO_UNITY_BUILD)
+        return()
+    endif()
+    # Batches never mix folders: each batch holds up to ZEVO_UNITY_BATCH_SIZE
+    # files of one folder. A program that links its own build of one folder's
+    # files ahead of a library built from the same files (the scalar engine
+    # tests) then never pulls in a library batch that defines them again.
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(sourceDir ${target} SOURCE_DIR)
+    set(counts "")
+    foreach(source IN LISTS sources)
+        if(NOT source MATCHES "\\.(cpp|cxx|cc)$" OR source MATCHES "^\\$<")
+            continue()
+        endif()
+        get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${sourceDir}")
+        file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${path}")
+        if(relative MATCHES "^\\.\\.")  # the framework's sources are never batched
+            continue()
+        endif()
+        get_filename_component(folder "${relative}" DIRECTORY)
+        string(MAKE_C_IDENTIFIER "${folder}" key)
+        if(NOT DEFINED count_${key})
+            set(count_${key} 0)
+        endif()
+        math(EXPR batch "${count_${key}} / ${ZEVO_UNITY_BATCH_SIZE}")
+        math(EXPR count_${key} "${count_${key}} + 1")
+        set_source_files_properties("${path}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${key}_${batch}")
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # A test fixture in a file's anonymous namespace is right in its own
+    # file; GCC only warns because the batch includes that file.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
     endif()
 endfunction()

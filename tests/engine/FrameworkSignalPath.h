@@ -15,6 +15,7 @@
 #include "engine/CompressorCore.h"
 #include "engine/DryPathMixer.h"
 #include "engine/HalfBandOversampler.h"
+#include "engine/VodeZeroAudioProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -28,6 +29,14 @@ namespace oracle
         float input, output, attack, release, ratio, mix;
         bool trim, active;
     };
+
+    // The settings a processor's parameters hold now, as the reference takes them.
+    inline BlockSettings settingsOf (VodeZeroAudioProcessor& processor)
+    {
+        auto raw = [&] (const char* id) { return processor.valueTreeState.getRawParameterValue (id)->load(); };
+        return { raw ("input"), raw ("output"), raw ("attack"), raw ("release"), raw ("ratio"), raw ("mix"),
+                 raw ("trim") > 0.5f, raw ("active") > 0.5f };
+    }
 
     // How the core is driven: the chunk loops the processor uses, or the
     // per-sample steps as written.

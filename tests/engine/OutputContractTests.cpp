@@ -44,7 +44,7 @@ namespace
 
     constexpr double fullScaleStep = 1.0 / 16777216.0;  // 2^-24
 
-    struct Settings
+    struct ContractSettings
     {
         float input, output, ratio, attack, release, mix;
         bool trim, active;
@@ -52,18 +52,18 @@ namespace
 
     // A schedule that moves MIX, the on/off switch, TRIM, INPUT and OUTPUT
     // through one minute, the same in every minute.
-    Settings automated (const Settings& base, double secondOfMinute)
+    ContractSettings automated (const ContractSettings& base, double secondOfMinute)
     {
-        Settings s = base;
-        const int step = static_cast<int> (secondOfMinute / 5.0);  // twelve steps a minute
+        ContractSettings s = base;
+        const int twelfth = static_cast<int> (secondOfMinute / 5.0);  // twelve steps a minute
         static constexpr float mixes[] = { 1.0f, 0.5f, 0.0f, 1.0f, 0.25f, 1.0f, 0.8f, 1.0f, 0.0f, 0.6f, 1.0f, 1.0f };
         static constexpr float inputMoves[] = { 0.0f, 0.0f, 6.0f, 12.0f, -6.0f, 0.0f, 18.0f, -12.0f, 0.0f, 6.0f, 0.0f, 0.0f };
         static constexpr float outputMoves[] = { 0.0f, -6.0f, 0.0f, 6.0f, 0.0f, 0.0f, -12.0f, 0.0f, 12.0f, 0.0f, 0.0f, 3.0f };
-        s.mix = mixes[step];
-        s.input = std::clamp (base.input + inputMoves[step], 0.0f, 60.0f);
-        s.output = std::clamp (base.output + outputMoves[step], -24.0f, 24.0f);
-        s.trim = (step % 3 == 2) ? ! base.trim : base.trim;
-        s.active = step != 7;
+        s.mix = mixes[twelfth];
+        s.input = std::clamp (base.input + inputMoves[twelfth], 0.0f, 60.0f);
+        s.output = std::clamp (base.output + outputMoves[twelfth], -24.0f, 24.0f);
+        s.trim = (twelfth % 3 == 2) ? ! base.trim : base.trim;
+        s.active = twelfth != 7;
         return s;
     }
 
@@ -73,7 +73,7 @@ namespace
         Material material;
         double rate;
         int channels, blockSize;
-        Settings settings;
+        ContractSettings settings;
         bool automate;
         int minutes;
     };
@@ -161,7 +161,7 @@ namespace
         int filled = 0;
     };
 
-    void setAll (VodeZeroAudioProcessor& processor, const Settings& s)
+    void setAll (VodeZeroAudioProcessor& processor, const ContractSettings& s)
     {
         harness::setPlain (processor, "input", s.input);
         harness::setPlain (processor, "output", s.output);
@@ -171,13 +171,6 @@ namespace
         harness::setPlain (processor, "mix", s.mix);
         harness::setPlain (processor, "trim", s.trim ? 1.0f : 0.0f);
         harness::setPlain (processor, "active", s.active ? 1.0f : 0.0f);
-    }
-
-    oracle::BlockSettings readSettings (VodeZeroAudioProcessor& processor)
-    {
-        auto raw = [&] (const char* id) { return processor.valueTreeState.getRawParameterValue (id)->load(); };
-        return { raw ("input"), raw ("output"), raw ("attack"), raw ("release"), raw ("ratio"), raw ("mix"),
-                 raw ("trim") > 0.5f, raw ("active") > 0.5f };
     }
 
     std::vector<MinuteStats> compareOverMinutes (const ContractCase& c)
@@ -211,7 +204,7 @@ namespace
             theirs.makeCopyOf (ours, true);
 
             processor.processBlock (ours, midi);
-            reference.process (theirs, c.channels, readSettings (processor));
+            reference.process (theirs, c.channels, oracle::settingsOf (processor));
 
             for (int ch = 0; ch < c.channels; ++ch)
             {
@@ -232,9 +225,9 @@ namespace
 
     // Defaults are the plug-in's: INPUT 28 dB, OUTPUT 0 dB, attack 450 µs,
     // release 450 ms, ratio 4, MIX 100 %, TRIM on, on.
-    constexpr Settings defaults { 28.0f, 0.0f, 0.0f, 450.0f, 450.0f, 1.0f, true, true };
+    constexpr ContractSettings defaultSettings { 28.0f, 0.0f, 0.0f, 450.0f, 450.0f, 1.0f, true, true };
 
-    Settings with (Settings s, float input, float output, float ratio, float attack, float release, float mix, bool trim)
+    ContractSettings with (ContractSettings s, float input, float output, float ratio, float attack, float release, float mix, bool trim)
     {
         s.input = input;
         s.output = output;
@@ -276,27 +269,27 @@ INSTANTIATE_TEST_SUITE_P (
     LongSignals, OutputContract,
     ::testing::Values (
         // clang-format off
-        ContractCase { "programme_48k_defaults", Material::programme, 48000.0, 2, 512, defaults, false, 2 },
+        ContractCase { "programme_48k_defaults", Material::programme, 48000.0, 2, 512, defaultSettings, false, 2 },
         ContractCase { "programme_44k_ratio8_mix_half_no_trim", Material::programme, 44100.0, 2, 256,
-                       with (defaults, 40.0f, -6.0f, 1.0f, 100.0f, 200.0f, 0.5f, false), false, 2 },
+                       with (defaultSettings, 40.0f, -6.0f, 1.0f, 100.0f, 200.0f, 0.5f, false), false, 2 },
         ContractCase { "sweeps_96k_ratio12", Material::sweeps, 96000.0, 2, 512,
-                       with (defaults, 34.0f, 0.0f, 2.0f, 20.0f, 1100.0f, 1.0f, true), false, 2 },
+                       with (defaultSettings, 34.0f, 0.0f, 2.0f, 20.0f, 1100.0f, 1.0f, true), false, 2 },
         ContractCase { "bursts_192k_ratio20_fast", Material::bursts, 192000.0, 2, 1024,
-                       with (defaults, 50.0f, 0.0f, 3.0f, 20.0f, 50.0f, 1.0f, true), false, 2 },
+                       with (defaultSettings, 50.0f, 0.0f, 3.0f, 20.0f, 50.0f, 1.0f, true), false, 2 },
         ContractCase { "programme_48k_all_input_60", Material::programme, 48000.0, 2, 480,
-                       with (defaults, 60.0f, 0.0f, 4.0f, 800.0f, 1100.0f, 1.0f, true), false, 2 },
+                       with (defaultSettings, 60.0f, 0.0f, 4.0f, 800.0f, 1100.0f, 1.0f, true), false, 2 },
         ContractCase { "bursts_88k_all_input_0_output_24", Material::bursts, 88200.0, 2, 512,
-                       with (defaults, 0.0f, 24.0f, 4.0f, 50.0f, 450.0f, 1.0f, false), false, 2 },
+                       with (defaultSettings, 0.0f, 24.0f, 4.0f, 50.0f, 450.0f, 1.0f, false), false, 2 },
         ContractCase { "programme_176k_mono_output_24_no_trim", Material::programme, 176400.0, 1, 512,
-                       with (defaults, 48.0f, 24.0f, 0.0f, 300.0f, 100.0f, 1.0f, false), false, 2 },
+                       with (defaultSettings, 48.0f, 24.0f, 0.0f, 300.0f, 100.0f, 1.0f, false), false, 2 },
         ContractCase { "silence_44k_ratio20_long_release", Material::silence, 44100.0, 2, 512,
-                       with (defaults, 48.0f, 0.0f, 3.0f, 800.0f, 1100.0f, 1.0f, true), false, 2 },
+                       with (defaultSettings, 48.0f, 0.0f, 3.0f, 800.0f, 1100.0f, 1.0f, true), false, 2 },
         ContractCase { "sweeps_192k_mono_all_output_minus_24", Material::sweeps, 192000.0, 1, 512,
-                       with (defaults, 44.0f, -24.0f, 4.0f, 450.0f, 450.0f, 1.0f, false), false, 2 },
+                       with (defaultSettings, 44.0f, -24.0f, 4.0f, 450.0f, 450.0f, 1.0f, false), false, 2 },
         ContractCase { "programme_48k_automated", Material::programme, 48000.0, 2, 333,
-                       with (defaults, 36.0f, 0.0f, 1.0f, 200.0f, 300.0f, 1.0f, true), true, 2 },
+                       with (defaultSettings, 36.0f, 0.0f, 1.0f, 200.0f, 300.0f, 1.0f, true), true, 2 },
         ContractCase { "bursts_96k_mono_automated", Material::bursts, 96000.0, 1, 64,
-                       with (defaults, 40.0f, 6.0f, 2.0f, 20.0f, 50.0f, 1.0f, false), true, 2 }
+                       with (defaultSettings, 40.0f, 6.0f, 2.0f, 20.0f, 50.0f, 1.0f, false), true, 2 }
         // clang-format on
         ),
     [] (const ::testing::TestParamInfo<ContractCase>& param) { return std::string (param.param.name); });

@@ -85,13 +85,6 @@ namespace
         return *current;
     }
 
-    oracle::BlockSettings readSettings (VodeZeroAudioProcessor& processor)
-    {
-        auto raw = [&] (const char* id) { return processor.valueTreeState.getRawParameterValue (id)->load(); };
-        return { raw ("input"), raw ("output"), raw ("attack"), raw ("release"), raw ("ratio"), raw ("mix"),
-                 raw ("trim") > 0.5f, raw ("active") > 0.5f };
-    }
-
     struct Pattern
     {
         const char* name;
@@ -131,7 +124,7 @@ namespace
             juce::AudioBuffer<float> ourBlock (ours.getArrayOfWritePointers(), channels, start, len);
             juce::AudioBuffer<float> theirBlock (theirs.getArrayOfWritePointers(), channels, start, len);
             processor.processBlock (ourBlock, midi);
-            reference.process (theirBlock, channels, readSettings (processor));
+            reference.process (theirBlock, channels, oracle::settingsOf (processor));
             start += len;
         }
 
