@@ -124,29 +124,17 @@ namespace render
             }
         }
 
-        // One column per pixel: the lowest and highest sample of any channel.
-        void drawWaveform (juce::Graphics& g, juce::Rectangle<int> area, const juce::AudioBuffer<float>& audio, juce::Colour colour)
+        void drawWaveform (juce::Graphics& g, juce::Rectangle<int> area, const WaveformColumns& waveform, juce::Colour colour)
         {
-            const auto samples = audio.getNumSamples();
-            if (samples == 0)
-                return;
             const auto middle = (float) area.getCentreY();
             const auto halfHeight = (float) area.getHeight() * 0.5f - 1.0f;
             g.setColour (colour);
-            for (int x = 0; x < area.getWidth(); ++x)
+            const auto& columns = waveform.columns();
+            for (size_t x = 0; x < columns.size(); ++x)
             {
-                const auto start = (int) ((juce::int64) x * samples / area.getWidth());
-                const auto end = juce::jmax (start + 1, (int) ((juce::int64) (x + 1) * samples / area.getWidth()));
-                float low = 1.0f, high = -1.0f;
-                for (int c = 0; c < audio.getNumChannels(); ++c)
-                {
-                    const auto range = juce::FloatVectorOperations::findMinAndMax (audio.getReadPointer (c, start), end - start);
-                    low = juce::jmin (low, range.getStart());
-                    high = juce::jmax (high, range.getEnd());
-                }
-                const auto top = middle - juce::jlimit (-1.0f, 1.0f, high) * halfHeight;
-                const auto bottom = middle - juce::jlimit (-1.0f, 1.0f, low) * halfHeight;
-                g.fillRect (juce::Rectangle<float> ((float) (area.getX() + x), top, 1.0f, juce::jmax (1.0f, bottom - top)));
+                const auto top = middle - juce::jlimit (-1.0f, 1.0f, columns[x].high) * halfHeight;
+                const auto bottom = middle - juce::jlimit (-1.0f, 1.0f, columns[x].low) * halfHeight;
+                g.fillRect (juce::Rectangle<float> ((float) area.getX() + (float) x, top, 1.0f, juce::jmax (1.0f, bottom - top)));
             }
         }
 
@@ -246,11 +234,48 @@ namespace render
         }
     }
 
-    juce::Image drawPicture (const juce::AudioBuffer<float>& input,
-                             const juce::AudioBuffer<float>& output,
-                             double sampleRate,
-                             const LevelDifference& difference,
-                             const PictureText& text)
+    WaveformColumns::WaveformColumns (juce::int64 totalLength)
+        : length (totalLength),
+          all (totalLength > 0 ? (size_t) waveformArea.getWidth() : 0)
+    {
+    }
+
+    // Column x covers [x length / width, (x + 1) length / width), and at least
+    // one sample: with fewer samples than columns, neighbours share one.
+    juce::int64 WaveformColumns::columnStart (size_t column) const
+    {
+        return (juce::int64) column * length / (juce::int64) all.size();
+    }
+
+    juce::int64 WaveformColumns::columnEnd (size_t column) const
+    {
+        return juce::jmax (columnStart (column) + 1, (juce::int64) (column + 1) * length / (juce::int64) all.size());
+    }
+
+    void WaveformColumns::add (const juce::AudioBuffer<float>& audio, int start, int count)
+    {
+        const auto from = received, to = received + count;
+        received = to;
+        for (auto x = firstOpen; x < all.size() && columnStart (x) < to; ++x)
+        {
+            const auto overlapFrom = juce::jmax (from, columnStart (x));
+            const auto overlapTo = juce::jmin (to, columnEnd (x));
+            if (overlapTo <= overlapFrom)
+                continue;
+            auto& column = all[x];
+            for (int c = 0; c < audio.getNumChannels(); ++c)
+            {
+                const auto range = juce::FloatVectorOperations::findMinAndMax (audio.getReadPointer (c, start + (int) (overlapFrom - from)),
+                                                                               (int) (overlapTo - overlapFrom));
+                column.low = juce::jmin (column.low, range.getStart());
+                column.high = juce::jmax (column.high, range.getEnd());
+            }
+        }
+        while (firstOpen < all.size() && columnEnd (firstOpen) <= to)
+            ++firstOpen;
+    }
+
+    juce::Image drawPicture (const PictureData& data, const PictureText& text)
     {
         // The software image type works the same with or without a display.
         juce::Image image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
@@ -265,20 +290,20 @@ namespace render
         g.drawText (text.details, plotLeft, 52, plotRight - plotLeft, 18, juce::Justification::centredLeft, true);
         g.drawText (text.settings, plotLeft, 72, plotRight - plotLeft, 18, juce::Justification::centredLeft, true);
 
-        const auto duration = juce::jmax (1.0e-3, input.getNumSamples() / sampleRate);
+        const auto duration = juce::jmax (1.0e-3, data.durationSeconds);
 
         drawPanel (g, waveformArea, "Waveforms: input and output");
         drawAmplitudeGrid (g, waveformArea);
         drawTimeAxis (g, waveformArea, duration, false);
-        drawWaveform (g, waveformArea, input, Colours::input);
-        drawWaveform (g, waveformArea, output, Colours::output.withAlpha (0.7f));
+        drawWaveform (g, waveformArea, *data.input, Colours::input);
+        drawWaveform (g, waveformArea, *data.output, Colours::output.withAlpha (0.7f));
         drawFrame (g, waveformArea);
         drawLegend (g, waveformArea, { { Colours::input, "input", false }, { Colours::output.withAlpha (0.7f), "output (latency compensated)", false } });
         drawVerticalTitle (g, "amplitude (full scale = 1)", waveformArea);
 
         drawPanel (g, differenceArea, "Level difference: output minus input, 50 ms RMS");
         drawTimeAxis (g, differenceArea, duration, true);
-        drawDifference (g, differenceArea, difference, duration);
+        drawDifference (g, differenceArea, *data.difference, duration);
         drawFrame (g, differenceArea);
         drawLegend (g, differenceArea, { { Colours::output, "gain change (dB); below 0 = reduced", true } });
         drawVerticalTitle (g, "level difference (dB)", differenceArea);

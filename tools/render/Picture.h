@@ -2,13 +2,39 @@
 
 // The PNG beside every render: input and output waveforms over time, and the
 // level difference between them in dB. Drawn with JUCE's software renderer,
-// so it needs no display (fonts come from the system's font files).
+// so it needs no display (fonts come from the system's font files), from
+// summaries gathered while the audio streams past.
 #include "Levels.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 namespace render
 {
+    // The waveform as the picture draws it: for each pixel column, the lowest
+    // and highest sample of any channel in its stretch of time.
+    class WaveformColumns
+    {
+    public:
+        // For a whole render of length samples, however long.
+        explicit WaveformColumns (juce::int64 length);
+        void add (const juce::AudioBuffer<float>& audio, int start, int count);
+
+        struct Column
+        {
+            float low = 1.0f, high = -1.0f;
+        };
+        const std::vector<Column>& columns() const noexcept { return all; }
+
+    private:
+        juce::int64 columnStart (size_t column) const;
+        juce::int64 columnEnd (size_t column) const;
+
+        juce::int64 length;
+        std::vector<Column> all;
+        juce::int64 received = 0;
+        size_t firstOpen = 0;  // the columns before it are complete
+    };
+
     struct PictureText
     {
         juce::String title;     // e.g. "ZEVO DORO UMBRA: drums.wav"
@@ -16,11 +42,15 @@ namespace render
         juce::String settings;  // the parameter values the render used
     };
 
-    juce::Image drawPicture (const juce::AudioBuffer<float>& input,
-                             const juce::AudioBuffer<float>& output,
-                             double sampleRate,
-                             const LevelDifference& difference,
-                             const PictureText& text);
+    struct PictureData
+    {
+        double durationSeconds = 0.0;
+        const WaveformColumns* input = nullptr;
+        const WaveformColumns* output = nullptr;
+        const LevelDifference* difference = nullptr;
+    };
+
+    juce::Image drawPicture (const PictureData& data, const PictureText& text);
 
     // Throws std::runtime_error when the file cannot be written.
     void writePng (const juce::Image& image, const juce::File& file);
