@@ -38,12 +38,15 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev libpng-dev zlib1g-dev libjpeg-dev patch
 )
 # The tests (a virtual display, a local HTTPS server, the lilv test host and
-# the files it writes), the benchmarks and the format check.
+# the files it writes, GNU parallel for the README's batch example), the
+# benchmarks (sox makes the long inputs, time measures memory) and the format
+# check.
 if [ "$for_tests" -eq 1 ]; then
   packages+=(
     python3 xvfb xauth openssl libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     liblilv-dev lv2-dev libsndfile1-dev clang-format
+    parallel sox time
   )
 fi
 
