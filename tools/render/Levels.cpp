@@ -56,7 +56,6 @@ namespace render
           windows (totalLength / hop + 1),
           kept ((size_t) channels)
     {
-        levels.reserve ((size_t) windows);
     }
 
     void ShortTermLevels::add (const juce::AudioBuffer<float>& audio, int start, int count)
@@ -70,13 +69,22 @@ namespace render
         measureReadyWindows();
     }
 
+    std::optional<float> ShortTermLevels::take()
+    {
+        if (ready.empty())
+            return std::nullopt;
+        const auto level = ready.front();
+        ready.pop_front();
+        return level;
+    }
+
     void ShortTermLevels::measureReadyWindows()
     {
         // Window w covers [w hop - halfWindow, w hop + halfWindow), clipped
         // to the audio; it is measured once its last sample is in.
-        while ((juce::int64) levels.size() < windows)
+        for (; measured < windows; ++measured)
         {
-            const auto centre = (juce::int64) levels.size() * hop;
+            const auto centre = measured * hop;
             const auto from = juce::jmax ((juce::int64) 0, centre - halfWindow);
             const auto to = juce::jmin (length, centre + halfWindow);
             if (to > received)
@@ -91,12 +99,12 @@ namespace render
                     sum += (double) x * x;
                 }
             const auto meanSquare = to > from && ! kept.empty() ? sum / ((double) (to - from) * (double) kept.size()) : 0.0;
-            levels.push_back (toDb (std::sqrt (meanSquare)));
+            ready.push_back (toDb (std::sqrt (meanSquare)));
         }
 
         // Samples before the next window's start are not needed again; they
         // are dropped in batches, so each is moved only a few times.
-        const auto nextFrom = juce::jmax ((juce::int64) 0, (juce::int64) levels.size() * hop - halfWindow);
+        const auto nextFrom = juce::jmax ((juce::int64) 0, measured * hop - halfWindow);
         const auto unneeded = juce::jmin (nextFrom, received) - keptFrom;
         if (! kept.empty() && unneeded > 0 && unneeded * 2 >= (juce::int64) kept[0].size())
         {
@@ -106,27 +114,55 @@ namespace render
         }
     }
 
-    LevelDifference compareLevels (const std::vector<float>& inputDb, const std::vector<float>& outputDb, double sampleRate)
+    LevelDifferenceMeter::LevelDifferenceMeter (int channels, double rate, juce::int64 length, WindowCallback callback)
+        : input (channels, rate, length),
+          output (channels, rate, length),
+          hop (hopFor (rate)),
+          sampleRate (rate),
+          onWindow (std::move (callback))
     {
-        LevelDifference result;
-        const auto hop = hopFor (sampleRate);
-        for (size_t frame = 0; frame < inputDb.size() && frame < outputDb.size(); ++frame)
+    }
+
+    void LevelDifferenceMeter::addInput (const juce::AudioBuffer<float>& audio, int start, int count)
+    {
+        input.add (audio, start, count);
+        while (const auto level = input.take())
+            inputWaiting.push_back (*level);
+        compareReadyWindows();
+    }
+
+    void LevelDifferenceMeter::addOutput (const juce::AudioBuffer<float>& audio, int start, int count)
+    {
+        output.add (audio, start, count);
+        while (const auto level = output.take())
+            outputWaiting.push_back (*level);
+        compareReadyWindows();
+    }
+
+    void LevelDifferenceMeter::compareReadyWindows()
+    {
+        for (; ! inputWaiting.empty() && ! outputWaiting.empty(); ++compared)
         {
-            const auto in = inputDb[frame];
-            if (in < LevelDifference::signalFloorDb)
+            const auto in = inputWaiting.front(), out = outputWaiting.front();
+            inputWaiting.pop_front();
+            outputWaiting.pop_front();
+
+            auto differenceDb = std::numeric_limits<float>::quiet_NaN();
+            if (in >= LevelDifference::signalFloorDb)
             {
-                result.differenceDb.push_back (std::numeric_limits<float>::quiet_NaN());
-                continue;
+                differenceDb = out - in;
+                auto& d = difference;
+                d.lowestDb = juce::jmin (d.lowestDb, differenceDb);
+                d.highestDb = juce::jmax (d.highestDb, differenceDb);
+                if (! d.any || std::abs (differenceDb) > std::abs (d.largestDb))
+                {
+                    d.largestDb = differenceDb;
+                    d.largestAtSeconds = (double) (compared * hop) / sampleRate;
+                    d.any = true;
+                }
             }
-            const auto difference = outputDb[frame] - in;
-            result.differenceDb.push_back (difference);
-            if (! result.any || std::abs (difference) > std::abs (result.largestDb))
-            {
-                result.largestDb = difference;
-                result.largestAtSeconds = (double) ((juce::int64) frame * hop) / sampleRate;
-                result.any = true;
-            }
+            if (onWindow)
+                onWindow (compared, differenceDb);
         }
-        return result;
     }
 }

@@ -4,6 +4,9 @@
 // audio streams past, a stretch at a time, in the order of the samples.
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <deque>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace render
@@ -30,7 +33,8 @@ namespace render
     };
 
     // Short-term RMS (all channels together) on a regular grid: 50 ms windows
-    // centred every 10 ms. Keeps only the samples the windows still need.
+    // centred every 10 ms. Keeps only the samples the windows still need, and
+    // the levels not yet taken.
     class ShortTermLevels
     {
     public:
@@ -40,31 +44,55 @@ namespace render
         ShortTermLevels (int channels, double sampleRate, juce::int64 length);
         void add (const juce::AudioBuffer<float>& audio, int start, int count);
 
-        // The level of every window, in dBFS, once all samples are in.
-        const std::vector<float>& levelsDb() const noexcept { return levels; }
+        // The level of the oldest window measured and not yet taken, in dBFS.
+        std::optional<float> take();
 
     private:
         void measureReadyWindows();
 
         juce::int64 length, hop, halfWindow, windows;
         std::vector<std::vector<float>> kept;  // per channel, from keptFrom on
-        juce::int64 keptFrom = 0, received = 0;
-        std::vector<float> levels;
+        juce::int64 keptFrom = 0, received = 0, measured = 0;
+        std::deque<float> ready;
     };
 
     // Where the input carries signal, how many dB the plug-in took away
-    // (negative) or added, from the short-term levels of input and output.
-    // A gain-reduction estimate seen from outside the plug-in.
+    // (negative) or added, window by window: a gain-reduction estimate seen
+    // from outside the plug-in.
     struct LevelDifference
     {
         static constexpr double hopSeconds = ShortTermLevels::hopSeconds;
         static constexpr float signalFloorDb = -60.0f;  // quieter input counts as silence
 
-        std::vector<float> differenceDb;  // NaN where the input is below the floor
-        bool any = false;                 // some window had signal
-        float largestDb = 0.0f;           // the difference furthest from 0 dB
+        bool any = false;        // some window had signal
+        float largestDb = 0.0f;  // the difference furthest from 0 dB
         double largestAtSeconds = 0.0;
+        float lowestDb = 0.0f;  // the range of the differences, 0 dB included
+        float highestDb = 0.0f;
     };
 
-    LevelDifference compareLevels (const std::vector<float>& inputDb, const std::vector<float>& outputDb, double sampleRate);
+    // Measures input and output as they stream past, and hands on each
+    // window's difference (NaN where the input is below the floor) as soon as
+    // both sides of it are in.
+    class LevelDifferenceMeter
+    {
+    public:
+        using WindowCallback = std::function<void (juce::int64 window, float differenceDb)>;
+
+        LevelDifferenceMeter (int channels, double sampleRate, juce::int64 length, WindowCallback onWindow);
+        void addInput (const juce::AudioBuffer<float>& audio, int start, int count);
+        void addOutput (const juce::AudioBuffer<float>& audio, int start, int count);
+
+        const LevelDifference& result() const noexcept { return difference; }
+
+    private:
+        void compareReadyWindows();
+
+        ShortTermLevels input, output;
+        std::deque<float> inputWaiting, outputWaiting;
+        juce::int64 hop, compared = 0;
+        double sampleRate;
+        WindowCallback onWindow;
+        LevelDifference difference;
+    };
 }

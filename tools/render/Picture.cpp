@@ -1,6 +1,7 @@
 #include "Picture.h"
 
 #include <cmath>
+#include <limits>
 
 namespace render
 {
@@ -153,14 +154,12 @@ namespace render
             }
         }
 
-        void drawDifference (juce::Graphics& g, juce::Rectangle<int> area, const LevelDifference& difference, double durationSeconds)
+        void drawDifference (juce::Graphics& g, juce::Rectangle<int> area, const LevelDifference& difference,
+                             const DifferenceCurve& curve, double durationSeconds)
         {
             // The vertical range always shows 0 dB and at least +-3 dB, and
             // grows to whatever the render did.
-            float lowest = 0.0f, highest = 0.0f;
-            for (auto d : difference.differenceDb)
-                if (! std::isnan (d))
-                    lowest = juce::jmin (lowest, d), highest = juce::jmax (highest, d);
+            const auto lowest = difference.lowestDb, highest = difference.highestDb;
             const auto step = (float) niceStep (highest - lowest + 6.0, 8, { 1.0, 2.0, 3.0, 6.0, 10.0, 12.0, 20.0, 30.0, 60.0 });
             const auto bottomDb = step * std::floor (juce::jmin (-3.0f, lowest - 1.0f) / step);
             const auto topDb = step * std::ceil (juce::jmax (3.0f, highest + 1.0f) / step);
@@ -180,29 +179,31 @@ namespace render
                             juce::Justification::centredRight, false);
             }
 
-            const auto frames = difference.differenceDb.size();
-            const auto xFor = [&] (size_t frame) {
-                const auto t = (double) frame * LevelDifference::hopSeconds;
-                return (float) area.getX() + (float) (juce::jmin (1.0, t / durationSeconds)) * (float) area.getWidth();
+            const auto points = curve.points();
+            const auto count = points.size();
+            const auto xFor = [&] (size_t i) {
+                return (float) area.getX() + (float) (juce::jmin (1.0, points[i].seconds / durationSeconds)) * (float) area.getWidth();
             };
+            const auto yAt = [&] (size_t i) { return yFor (points[i].db); };
+            const auto gapAt = [&] (size_t i) { return std::isnan (points[i].db); };
 
             // Contiguous stretches of signal, each drawn as a line with a
             // light fill down (or up) to 0 dB; silence leaves a gap.
             juce::Path line, fill;
             const auto zero = yFor (0.0f);
-            for (size_t i = 0; i < frames;)
+            for (size_t i = 0; i < count;)
             {
-                if (std::isnan (difference.differenceDb[i]))
+                if (gapAt (i))
                 {
                     ++i;
                     continue;
                 }
-                line.startNewSubPath (xFor (i), yFor (difference.differenceDb[i]));
+                line.startNewSubPath (xFor (i), yAt (i));
                 fill.startNewSubPath (xFor (i), zero);
-                for (; i < frames && ! std::isnan (difference.differenceDb[i]); ++i)
+                for (; i < count && ! gapAt (i); ++i)
                 {
-                    line.lineTo (xFor (i), yFor (difference.differenceDb[i]));
-                    fill.lineTo (xFor (i), yFor (difference.differenceDb[i]));
+                    line.lineTo (xFor (i), yAt (i));
+                    fill.lineTo (xFor (i), yAt (i));
                 }
                 fill.lineTo (xFor (i - 1), zero);
                 fill.closeSubPath();
@@ -275,6 +276,78 @@ namespace render
             ++firstOpen;
     }
 
+    namespace
+    {
+        // Windows a column keeps one by one; past that it keeps a summary.
+        // Up to here the line is drawn through every window, as the picture
+        // of a whole file held in memory was.
+        constexpr size_t exactWindowsPerColumn = 4;
+    }
+
+    DifferenceCurve::DifferenceCurve (double durationSeconds)
+        : duration (juce::jmax (1.0e-3, durationSeconds)),
+          columns ((size_t) differenceArea.getWidth())
+    {
+    }
+
+    void DifferenceCurve::add (juce::int64 window, float differenceDb)
+    {
+        const Point point { (double) window * LevelDifference::hopSeconds, differenceDb };
+        const auto x = (size_t) juce::jlimit (0, (int) columns.size() - 1, (int) (juce::jmin (1.0, point.seconds / duration) * (double) columns.size()));
+        auto& column = columns[x];
+        if (! column.reduced && column.exact.size() < exactWindowsPerColumn)
+        {
+            column.exact.push_back (point);
+            return;
+        }
+        if (! column.reduced)
+        {
+            column.reduced = true;
+            column.first = column.exact.front();
+            for (const auto& earlier : column.exact)
+                reduce (column, earlier);
+            column.exact.clear();
+            column.exact.shrink_to_fit();
+        }
+        reduce (column, point);
+    }
+
+    void DifferenceCurve::reduce (Column& column, const Point& point) const
+    {
+        column.last = point;
+        if (std::isnan (point.db))
+            return;
+        column.lowest = column.anySignal ? juce::jmin (column.lowest, point.db) : point.db;
+        column.highest = column.anySignal ? juce::jmax (column.highest, point.db) : point.db;
+        column.anySignal = true;
+    }
+
+    std::vector<DifferenceCurve::Point> DifferenceCurve::points() const
+    {
+        std::vector<Point> all;
+        for (size_t x = 0; x < columns.size(); ++x)
+        {
+            const auto& column = columns[x];
+            if (! column.reduced)
+            {
+                all.insert (all.end(), column.exact.begin(), column.exact.end());
+                continue;
+            }
+            // A gap inside a column is narrower than a pixel; one at either
+            // end still separates this column's stretch from its neighbour's.
+            const auto middle = ((double) x + 0.5) / (double) columns.size() * duration;
+            const auto gap = std::numeric_limits<float>::quiet_NaN();
+            all.push_back (std::isnan (column.first.db) ? Point { column.first.seconds, gap } : column.first);
+            if (column.anySignal)
+            {
+                all.push_back ({ middle, column.lowest });
+                all.push_back ({ middle, column.highest });
+            }
+            all.push_back (std::isnan (column.last.db) ? Point { column.last.seconds, gap } : column.last);
+        }
+        return all;
+    }
+
     juce::Image drawPicture (const PictureData& data, const PictureText& text)
     {
         // The software image type works the same with or without a display.
@@ -303,7 +376,7 @@ namespace render
 
         drawPanel (g, differenceArea, "Level difference: output minus input, 50 ms RMS");
         drawTimeAxis (g, differenceArea, duration, true);
-        drawDifference (g, differenceArea, *data.difference, duration);
+        drawDifference (g, differenceArea, *data.difference, *data.curve, duration);
         drawFrame (g, differenceArea);
         drawLegend (g, differenceArea, { { Colours::output, "gain change (dB); below 0 = reduced", true } });
         drawVerticalTitle (g, "level difference (dB)", differenceArea);

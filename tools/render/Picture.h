@@ -35,6 +35,40 @@ namespace render
         size_t firstOpen = 0;  // the columns before it are complete
     };
 
+    // The level difference as the picture draws it, window by window while a
+    // pixel column holds only a few windows, and otherwise each column's
+    // first, lowest, highest and last: the same line at any length.
+    class DifferenceCurve
+    {
+    public:
+        explicit DifferenceCurve (double durationSeconds);
+
+        // Windows in order; NaN where the input is silent (a gap).
+        void add (juce::int64 window, float differenceDb);
+
+        struct Point
+        {
+            double seconds = 0.0;
+            float db = 0.0f;  // NaN: a gap
+        };
+        std::vector<Point> points() const;
+
+    private:
+        struct Column
+        {
+            std::vector<Point> exact;  // while there are few
+            bool reduced = false;
+            Point first, last;
+            float lowest = 0.0f, highest = 0.0f;
+            bool anySignal = false;
+        };
+
+        void reduce (Column& column, const Point& point) const;
+
+        double duration;
+        std::vector<Column> columns;
+    };
+
     struct PictureText
     {
         juce::String title;     // e.g. "ZEVO DORO UMBRA: drums.wav"
@@ -48,6 +82,7 @@ namespace render
         const WaveformColumns* input = nullptr;
         const WaveformColumns* output = nullptr;
         const LevelDifference* difference = nullptr;
+        const DifferenceCurve* curve = nullptr;
     };
 
     juce::Image drawPicture (const PictureData& data, const PictureText& text);

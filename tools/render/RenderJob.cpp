@@ -47,12 +47,10 @@ namespace render
         }
 
         // What is measured of one side of the render (input or output) as it
-        // streams past.
+        // streams past, besides the level difference between the two.
         struct Measures
         {
-            Measures (const AudioInput& audio, bool forPicture)
-                : level (audio.channels()),
-                  shortTerm (audio.channels(), audio.sampleRate(), audio.length())
+            Measures (const AudioInput& audio, bool forPicture) : level (audio.channels())
             {
                 if (forPicture)
                     waveform.emplace (audio.length());
@@ -61,13 +59,11 @@ namespace render
             void add (const juce::AudioBuffer<float>& audio, int start, int count)
             {
                 level.add (audio, start, count);
-                shortTerm.add (audio, start, count);
                 if (waveform.has_value())
                     waveform->add (audio, start, count);
             }
 
             LevelMeter level;
-            ShortTermLevels shortTerm;
             std::optional<WaveformColumns> waveform;
         };
 
@@ -84,14 +80,25 @@ namespace render
                 png.emplace (job.png);
 
             WavWriter writer (wav.temporary(), audio.sampleRate(), audio.channels(), options.floatOutput);
+            const auto seconds = (double) audio.length() / audio.sampleRate();
             Measures input (audio, png.has_value()), output (audio, png.has_value());
+            std::optional<DifferenceCurve> curve;
+            if (png.has_value())
+                curve.emplace (seconds);
+            LevelDifferenceMeter difference (audio.channels(), audio.sampleRate(), audio.length(), [&] (juce::int64 window, float db) {
+                if (curve.has_value())
+                    curve->add (window, db);
+            });
+
             RenderStreams streams;
             streams.input = [&] (const juce::AudioBuffer<float>& samples, int start, int count) {
                 input.add (samples, start, count);
+                difference.addInput (samples, start, count);
             };
             streams.output = [&] (const juce::AudioBuffer<float>& samples, int start, int count) {
                 writer.write (samples, start, count);
                 output.add (samples, start, count);
+                difference.addOutput (samples, start, count);
             };
             streams.progress = progress;
             const auto rendered = renderThrough (*instance, audio, setup.blockSize(), streams);
@@ -109,7 +116,7 @@ namespace render
             facts.settings = currentValues (*instance);
             facts.input = input.level.level();
             facts.output = output.level.level();
-            facts.difference = compareLevels (input.shortTerm.levelsDb(), output.shortTerm.levelsDb(), audio.sampleRate());
+            facts.difference = difference.result();
             facts.latencySamples = rendered.latencySamples;
             facts.renderSeconds = rendered.seconds;
             facts.wav = wav.destination();
@@ -118,10 +125,11 @@ namespace render
             if (png.has_value())
             {
                 PictureData picture;
-                picture.durationSeconds = (double) audio.length() / audio.sampleRate();
+                picture.durationSeconds = seconds;
                 picture.input = &*input.waveform;
                 picture.output = &*output.waveform;
                 picture.difference = &facts.difference;
+                picture.curve = &*curve;
                 writePng (drawPicture (picture, pictureText (*instance, source, facts)), png->temporary());
             }
 
