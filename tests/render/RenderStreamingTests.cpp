@@ -65,8 +65,17 @@ TEST_P (Streaming, WritesTheWholeFileRenderByteForByte)
     const auto run = runRender (arguments);
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    // The reference reads the file as the framework reads it, whole.
-    const auto read = readAudio (input);
+    // The reference reads the file as the framework reads it, whole. For
+    // FLAC it reads a WAV twin with the same samples (FLAC is lossless): the
+    // framework's FLAC reader shifts negative values left, which the
+    // sanitizers stop at.
+    auto reference = input;
+    if (input.hasFileExtension ("flac"))
+    {
+        reference = scratch.file ("twin.wav");
+        writeAudio (reference, generate (c.channels, c.rate, seconds, swellingNoise), c.rate, c.bits != 0 ? c.bits : 24);
+    }
+    const auto read = readAudio (reference);
     ASSERT_EQ (read.samples.getNumSamples(), c.samples);
     writeResultWav (scratch.file ("whole.wav"), renderWholeFile (read.samples, c.rate, c.block, c.settings), c.rate, c.asFloat);
     EXPECT_TRUE (scratch.file ("streamed.wav").hasIdenticalContentTo (scratch.file ("whole.wav")));
