@@ -259,8 +259,8 @@ namespace render
             {
                 auto& worker = workers[workerIndex];
                 const auto index = (size_t) (juce::int64) message["index"];
-                if (! worker.current.has_value() || *worker.current != index)
-                    return;  // not about the job it holds: ignored
+                if (! message.isObject() || ! worker.current.has_value() || *worker.current != index)
+                    return;  // not a message about the job it holds: ignored
                 if (message.hasProperty ("progress"))
                 {
                     progress (index, (double) message["progress"]);
