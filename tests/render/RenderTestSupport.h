@@ -10,6 +10,8 @@
 #include <cmath>
 #include <functional>
 
+#include <unistd.h>
+
 namespace rendertest
 {
     struct Run
@@ -45,9 +47,12 @@ namespace rendertest
     // A folder of its own for each test, removed afterwards.
     struct Scratch
     {
+        // Named after this process: ctest runs several test processes at
+        // once, and two picking "the next free name" together would share it.
         Scratch()
         {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zevo-render-test", "");
+            const auto name = "zevo-render-test-" + juce::String ((int) ::getpid());
+            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, "");
             folder.createDirectory();
         }
         ~Scratch() { folder.deleteRecursively(); }
