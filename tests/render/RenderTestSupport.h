@@ -10,7 +10,12 @@
 #include <cmath>
 #include <functional>
 
+#if JUCE_WINDOWS
+#include <process.h>
+#define getpid _getpid
+#else
 #include <unistd.h>
+#endif
 
 namespace rendertest
 {

@@ -149,7 +149,8 @@ difference beside each result.
   --save-preset FILE write the settings used to a VST3 preset (.vstpreset)
   --block N          host block size in samples (default 512)
   --jobs N           render N files at once, each in a process of its own
-                     with its own plug-in instance (default: one per core)
+                     with its own plug-in instance (default: one per core;
+                     on Windows files render one after another)
   --float            write 32-bit float WAVs (default 24-bit)
   --overwrite        allow an output to replace its input file
   --plugin PATH      the .vst3 or .lv2 bundle to host (default: the VST3 this

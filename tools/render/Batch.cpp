@@ -91,6 +91,7 @@ namespace render
                                       const juce::StringArray& arguments)
     {
         BatchPrinter printer (jobs, options.json);
+#if ZEVO_RENDER_POSIX
         const auto workers = (size_t) juce::jmax (1, options.jobs);
         if (workers > 1 && jobs.size() > 1)
         {
@@ -98,12 +99,13 @@ namespace render
                 jobs, juce::jmin (workers, jobs.size()), arguments,
                 [&] (size_t index, double fraction) { printer.progress (index, fraction); },
                 [&] (size_t index, Outcome outcome) { printer.landed (index, std::move (outcome)); });
+            return printer.finish();
         }
-        else
-        {
-            for (size_t i = 0; i < jobs.size(); ++i)
-                printer.landed (i, renderJob (jobs[i], setup, options, [&] (double fraction) { printer.progress (i, fraction); }));
-        }
+#else
+        juce::ignoreUnused (arguments);  // no workers to hand it to
+#endif
+        for (size_t i = 0; i < jobs.size(); ++i)
+            printer.landed (i, renderJob (jobs[i], setup, options, [&] (double fraction) { printer.progress (i, fraction); }));
         return printer.finish();
     }
 

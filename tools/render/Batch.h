@@ -1,7 +1,8 @@
 #pragma once
 
 // Every input of a call rendered, one at a time in this process or several at
-// once in worker processes (--jobs), under one progress bar. Each outcome is
+// once in worker processes (--jobs, where there is POSIX), under one progress
+// bar. Each outcome is
 // printed as soon as those of all earlier inputs have been, so the summaries
 // and the messages on stderr come in input order whatever finishes first.
 #include "RenderJob.h"

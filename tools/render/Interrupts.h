@@ -4,7 +4,7 @@
 // leave behind: hidden temporary files beside their destinations, and worker
 // processes still rendering. The handler may only touch plain memory and make
 // system calls, so everything it needs lives in fixed tables.
-#include <juce_core/juce_core.h>
+#include "Platform.h"
 
 namespace render::interrupts
 {
@@ -13,8 +13,10 @@ namespace render::interrupts
     int removeOnSignal (const juce::File& temporaryFile);
     void forgetFile (int slot);
 
+#if ZEVO_RENDER_POSIX
     // A worker process is stopped with the same signal, and waited for, before
     // this process ends: its own handler removes its files.
     int stopOnSignal (int processId);
     void forgetProcess (int slot);
+#endif
 }

@@ -153,11 +153,13 @@ int main (int argc, char* argv[])
 
     try
     {
+#if ZEVO_RENDER_POSIX
         if (arguments[0] == render::workerArgument)
         {
             arguments.remove (0);
             return render::runWorker (arguments);
         }
+#endif
         return render::run (arguments);
     }
     catch (const render::UserError& error)

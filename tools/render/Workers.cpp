@@ -3,6 +3,7 @@
 #include "Interrupts.h"
 #include "Summary.h"
 
+#if ZEVO_RENDER_POSIX
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -352,3 +353,4 @@ namespace render
         return exitOk;
     }
 }
+#endif

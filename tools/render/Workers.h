@@ -10,11 +10,15 @@
 // The protocol is one JSON object a line: jobs on the worker's stdin,
 // progress and outcomes back on a pipe of their own (file descriptor 3), so
 // that nothing a plug-in might print can get in the way.
+//
+// POSIX only (Platform.h).
+#include "Platform.h"
 #include "RenderJob.h"
 
 #include <functional>
 #include <vector>
 
+#if ZEVO_RENDER_POSIX
 namespace render
 {
     // The first argument that makes zevo-render a worker, followed by the
@@ -32,3 +36,4 @@ namespace render
     // The worker's side: arguments after workerArgument. Returns the exit status.
     int runWorker (const juce::StringArray& arguments);
 }
+#endif
