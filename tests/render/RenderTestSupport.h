@@ -10,6 +10,13 @@
 #include <cmath>
 #include <functional>
 
+#if JUCE_WINDOWS
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
 namespace rendertest
 {
     struct Run
@@ -45,9 +52,12 @@ namespace rendertest
     // A folder of its own for each test, removed afterwards.
     struct Scratch
     {
+        // Named after this process: ctest runs several test processes at
+        // once, and two picking "the next free name" together would share it.
         Scratch()
         {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zevo-render-test", "");
+            const auto name = "zevo-render-test-" + juce::String ((int) ::getpid());
+            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, "");
             folder.createDirectory();
         }
         ~Scratch() { folder.deleteRecursively(); }
@@ -76,18 +86,20 @@ namespace rendertest
     };
 
     // Writes WAV as 32-bit float, so what the tool reads is exactly what the
-    // test wrote; AIFF and FLAC (by the file's extension) as 24-bit.
-    inline void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate)
+    // test wrote; AIFF and FLAC (by the file's extension) as 24-bit; or with
+    // the bits given.
+    inline void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitsPerSample = 0)
     {
         file.deleteFile();
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         auto* format = formats.findFormatForFileExtension (file.getFileExtension());
         ASSERT_NE (format, nullptr) << file.getFullPathName();
+        const auto defaultBits = file.hasFileExtension ("wav") ? 32 : 24;
         auto stream = std::make_unique<juce::FileOutputStream> (file);
         std::unique_ptr<juce::AudioFormatWriter> writer (
             format->createWriterFor (stream.get(), sampleRate, (unsigned int) samples.getNumChannels(),
-                                     file.hasFileExtension ("wav") ? 32 : 24, {}, 0));
+                                     bitsPerSample != 0 ? bitsPerSample : defaultBits, {}, 0));
         ASSERT_NE (writer, nullptr) << file.getFullPathName();
         stream.release();
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));

@@ -9,15 +9,15 @@ namespace render
         bool takesValue (const juce::String& name)
         {
             return name == "--out" || name == "--out-dir" || name == "--set" || name == "--block" || name == "--plugin"
-                   || name == "--preset" || name == "--save-preset";
+                   || name == "--preset" || name == "--save-preset" || name == "--jobs";
         }
 
-        int parseBlockSize (const juce::String& text)
+        int parseWholeNumber (const juce::String& option, const juce::String& text, int largest, const juce::String& what)
         {
             const auto trimmed = text.trim();
             const auto value = trimmed.getLargeIntValue();
-            if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789") || value < 1 || value > 65536)
-                throw UserError ("--block takes a whole number of samples from 1 to 65536, not '" + text + "'");
+            if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789") || value < 1 || value > largest)
+                throw UserError (option + " takes a whole number of " + what + " from 1 to " + juce::String (largest) + ", not '" + text + "'");
             return (int) value;
         }
 
@@ -95,7 +95,9 @@ namespace render
             else if (name == "--set")
                 options.settings.push_back (parseSetting (value));
             else if (name == "--block")
-                options.blockSize = parseBlockSize (value);
+                options.blockSize = parseWholeNumber (name, value, 65536, "samples");
+            else if (name == "--jobs")
+                options.jobs = parseWholeNumber (name, value, maxJobs, "renders");
             else if (name == "--plugin")
                 options.bundle = workingDirectory.getChildFile (value);
             else if (name == "--preset")
@@ -146,6 +148,9 @@ difference beside each result.
                           --set mix=50 --set active=Off
   --save-preset FILE write the settings used to a VST3 preset (.vstpreset)
   --block N          host block size in samples (default 512)
+  --jobs N           render N files at once, each in a process of its own
+                     with its own plug-in instance (default: one per core;
+                     on Windows files render one after another)
   --float            write 32-bit float WAVs (default 24-bit)
   --overwrite        allow an output to replace its input file
   --plugin PATH      the .vst3 or .lv2 bundle to host (default: the VST3 this
@@ -158,6 +163,10 @@ difference beside each result.
 
 With several inputs, each is rendered on its own; one that fails is named
 with the reason on stderr, leaves nothing behind, and the others still render.
+Summaries come in the order of the inputs, whatever finishes first. A file
+that ends before its header says, or whose data breaks off, fails: nothing is
+padded with silence. A WAV whose length was never written (a recording
+stopped abruptly) is read to its end, with a warning.
 
 Exit status: 0 when every render is written; 2 when an argument, file,
 parameter or path needs fixing and nothing was written; 1 when some inputs

@@ -18,6 +18,7 @@ namespace render
         juce::File savePreset;                                        // --save-preset: where the settings used go
         std::vector<std::pair<juce::String, juce::String>> settings;  // ID, value text, in the order given
         int blockSize = 512;
+        int jobs = 0;  // renders at once; 0 until set: one per core
         bool floatOutput = false;
         bool overwrite = false;
         bool picture = true;
@@ -25,6 +26,10 @@ namespace render
         bool json = false;
         bool help = false;
     };
+
+    // The most --jobs takes: far beyond any machine's cores, still few
+    // enough processes for any system.
+    constexpr int maxJobs = 256;
 
     // Throws UserError for anything it cannot make sense of. workingDirectory
     // anchors relative paths.

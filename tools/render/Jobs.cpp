@@ -1,7 +1,6 @@
 #include "Jobs.h"
+#include "AudioInput.h"
 #include "Failure.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace render
 {
@@ -12,16 +11,19 @@ namespace render
             return a == b || a.getLinkedTarget() == b.getLinkedTarget();
         }
 
-        // The length from the file's header alone; a file that cannot be
-        // opened counts 0 here and fails with its reason when its turn comes.
+        // The length from the file's header; a file that cannot be opened
+        // counts 0 here and fails with its reason when its turn comes.
         double lengthInSeconds (const juce::File& file)
         {
-            juce::AudioFormatManager formats;
-            formats.registerBasicFormats();
-            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-            if (reader == nullptr || reader->sampleRate <= 0.0)
+            try
+            {
+                const auto input = openAudioFile (file);
+                return (double) input->length() / input->sampleRate();
+            }
+            catch (const std::exception&)
+            {
                 return 0.0;
-            return (double) reader->lengthInSamples / reader->sampleRate;
+            }
         }
 
         juce::File defaultWav (const Options& options, const juce::File& input, const juce::File& workingDirectory)

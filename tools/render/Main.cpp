@@ -2,18 +2,15 @@
 // plug-in, hosted as a DAW hosts it, and writes each result as WAV with a PNG
 // picture and a summary. See usageText() for the command line.
 #include "Arguments.h"
-#include "AudioFiles.h"
-#include "DefaultProgramme.h"
+#include "Batch.h"
 #include "Failure.h"
 #include "Jobs.h"
-#include "Levels.h"
 #include "ParameterSettings.h"
-#include "Picture.h"
+#include "PendingFile.h"
 #include "PluginSetup.h"
 #include "Presets.h"
-#include "Progress.h"
-#include "Render.h"
 #include "Summary.h"
+#include "Workers.h"
 
 #include <juce_events/juce_events.h>
 
@@ -25,161 +22,6 @@ namespace render
 {
     namespace
     {
-        // Jobs shorter than this render in a blink; a bar would only flicker.
-        constexpr double progressBarAfterSeconds = 10.0;
-
-        struct Source
-        {
-            juce::AudioBuffer<float> audio;
-            double sampleRate = 0.0;
-            juce::String description;  // for the summary
-            juce::String name;         // for the picture's title
-        };
-
-        Source loadSource (const Job& job)
-        {
-            if (job.input == juce::File())
-            {
-                auto programme = makeDefaultProgramme();
-                return { std::move (programme.audio), programme.sampleRate, programme.description, "built-in programme" };
-            }
-            auto file = readAudioFile (job.input);
-            return { std::move (file.audio), file.sampleRate,
-                     job.input.getFullPathName() + " (" + file.formatName + ", " + juce::String (file.bitsPerSample) + "-bit)",
-                     job.input.getFileName() };
-        }
-
-        struct Outcome
-        {
-            bool ok = false;
-            bool userError = false;  // the user can fix it, and nothing was written
-            juce::String reason;
-            SummaryFacts facts;
-        };
-
-        PictureText pictureText (juce::AudioPluginInstance& instance, const Source& source, const SummaryFacts& facts)
-        {
-            PictureText text;
-            text.title = instance.getName() + ": " + source.name;
-            text.details = describeAudio (facts.channels, facts.sampleRate, facts.samples)
-                           + "     latency " + juce::String (facts.latencySamples) + " samples, compensated"
-                           + "     input peak " + juce::String (facts.input.peakDb, 1) + " dBFS, output peak "
-                           + juce::String (facts.output.peakDb, 1) + " dBFS";
-            text.settings = describeCurrentValues (instance, "     ");
-            return text;
-        }
-
-        // One input, start to finish. Its files appear only when all of it
-        // has succeeded; a throw leaves nothing behind.
-        SummaryFacts renderJob (const Job& job, const PluginSetup& setup, const Options& options,
-                                const ProgressCallback& progress)
-        {
-            const auto source = loadSource (job);
-            auto instance = setup.instantiate (source.sampleRate);
-
-            PendingFile wav (job.wav);
-            std::optional<PendingFile> png;
-            if (job.png != juce::File())
-                png.emplace (job.png);
-
-            const auto rendered = renderThrough (*instance, source.audio, source.sampleRate, setup.blockSize(), progress);
-
-            SummaryFacts facts;
-            facts.inputName = job.inputName();
-            facts.source = source.description;
-            facts.bundle = setup.bundle();
-            facts.sampleRate = source.sampleRate;
-            facts.channels = source.audio.getNumChannels();
-            facts.samples = source.audio.getNumSamples();
-            facts.blockSize = setup.blockSize();
-            facts.settings = currentValues (*instance);
-            facts.input = measureLevel (source.audio);
-            facts.output = measureLevel (rendered.output);
-            facts.difference = measureLevelDifference (source.audio, rendered.output, source.sampleRate);
-            facts.latencySamples = rendered.latencySamples;
-            facts.renderSeconds = rendered.seconds;
-            facts.wav = wav.destination();
-            facts.floatWav = options.floatOutput;
-
-            writeWav (wav.temporary(), rendered.output, source.sampleRate, options.floatOutput);
-            if (png.has_value())
-                writePng (drawPicture (source.audio, rendered.output, source.sampleRate, facts.difference,
-                                       pictureText (*instance, source, facts)),
-                          png->temporary());
-
-            // Only now does anything appear under its real name.
-            wav.commit();
-            if (png.has_value())
-            {
-                png->commit();
-                facts.png = png->destination();
-            }
-            return facts;
-        }
-
-        // A reason that does not name the input gets the input's name in
-        // front, so every line on stderr says which file it is about.
-        juce::String namingTheInput (const Job& job, const juce::String& reason)
-        {
-            return reason.contains (job.inputName()) ? reason : job.inputName() + ": " + reason;
-        }
-
-        Outcome attempt (const Job& job, const PluginSetup& setup, const Options& options, const ProgressCallback& progress)
-        {
-            Outcome outcome;
-            try
-            {
-                outcome.facts = renderJob (job, setup, options, progress);
-                outcome.ok = true;
-            }
-            catch (const UserError& error)
-            {
-                outcome.userError = true;
-                outcome.reason = namingTheInput (job, error.what());
-            }
-            catch (const std::exception& error)
-            {
-                outcome.reason = namingTheInput (job, error.what());
-            }
-            return outcome;
-        }
-
-        double totalSeconds (const std::vector<Job>& jobs)
-        {
-            double total = 0.0;
-            for (const auto& job : jobs)
-                total += job.seconds;
-            return total;
-        }
-
-        // Every job in turn under one progress bar. Each one's summary is
-        // printed as it lands (unless the summary is JSON, printed at the end),
-        // and each failure at once, naming its input.
-        std::vector<Outcome> renderAll (const std::vector<Job>& jobs, const PluginSetup& setup, const Options& options)
-        {
-            const auto total = totalSeconds (jobs);
-            ProgressBar progress (stderrIsTerminal() && total > progressBarAfterSeconds);
-            std::vector<Outcome> outcomes;
-            double done = 0.0;
-            for (const auto& job : jobs)
-            {
-                outcomes.push_back (attempt (job, setup, options, [&] (double fraction) {
-                    progress.update ((done + fraction * job.seconds) / total);
-                }));
-                done += job.seconds;
-
-                const auto& outcome = outcomes.back();
-                progress.clear();
-                if (! outcome.ok)
-                    std::cerr << "zevo-render: " << outcome.reason << "\n"
-                              << std::flush;
-                else if (! options.json)
-                    std::cout << formatSummary (outcome.facts).toStdString() << std::flush;
-            }
-            progress.finish();
-            return outcomes;
-        }
-
         void commitPreset (PendingFile& file, const juce::MemoryBlock& data)
         {
             if (! file.temporary().replaceWithData (data.getData(), data.getSize()))
@@ -211,15 +53,14 @@ namespace render
                       << std::flush;
         }
 
-        juce::var runReportAsJson (const PluginSetup& setup, const Options& options, const std::vector<Job>& jobs,
-                                   const std::vector<Outcome>& outcomes, bool presetSaved)
+        juce::var runReportAsJson (const PluginSetup& setup, const Options& options, const std::vector<Outcome>& outcomes, bool presetSaved)
         {
             juce::Array<juce::var> files;
             int rendered = 0;
-            for (size_t i = 0; i < outcomes.size(); ++i)
+            for (const auto& outcome : outcomes)
             {
-                files.add (outcomes[i].ok ? summaryAsJson (outcomes[i].facts) : failureAsJson (jobs[i].inputName(), outcomes[i].reason));
-                rendered += outcomes[i].ok ? 1 : 0;
+                files.add (outcome.report);
+                rendered += outcome.ok ? 1 : 0;
             }
 
             auto* report = new juce::DynamicObject();
@@ -251,12 +92,14 @@ namespace render
         int run (const juce::StringArray& arguments)
         {
             const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
-            const auto options = parseArguments (arguments, workingDirectory);
+            auto options = parseArguments (arguments, workingDirectory);
             if (options.help)
             {
                 std::cout << usageText().toStdString();
                 return exitOk;
             }
+            if (options.jobs == 0)
+                options.jobs = availableCores();
 
             // Everything shared by all inputs is checked before anything
             // touches the disk: the plug-in, the preset and the settings, then
@@ -265,7 +108,7 @@ namespace render
             if (options.listParameters)
                 return printParameterList (setup, options);
 
-            const auto checked = setup.instantiate (48000.0);
+            auto checked = setup.instantiate (48000.0);
             const auto jobs = planJobs (options, workingDirectory);
             std::optional<PendingFile> preset;
             juce::MemoryBlock presetData;  // the settings every render uses
@@ -274,9 +117,10 @@ namespace render
                 presetData = makePreset (*checked);
                 preset.emplace (options.savePreset);
             }
+            checked.reset();  // each render makes its own
             const auto madeFolder = makeOutputFolder (options, jobs);
 
-            const auto outcomes = renderAll (jobs, setup, options);
+            const auto outcomes = renderBatch (jobs, setup, options, arguments);
             const auto written = anyWritten (outcomes);
             if (! written && madeFolder != juce::File())
                 madeFolder.deleteFile();  // empty: nothing landed in it
@@ -291,7 +135,7 @@ namespace render
             }
 
             if (options.json)
-                printJson (runReportAsJson (setup, options, jobs, outcomes, preset.has_value() && written));
+                printJson (runReportAsJson (setup, options, outcomes, preset.has_value() && written));
             return exitCodeFor (outcomes);
         }
     }
@@ -309,6 +153,13 @@ int main (int argc, char* argv[])
 
     try
     {
+#if ZEVO_RENDER_POSIX
+        if (arguments[0] == render::workerArgument)
+        {
+            arguments.remove (0);
+            return render::runWorker (arguments);
+        }
+#endif
         return render::run (arguments);
     }
     catch (const render::UserError& error)

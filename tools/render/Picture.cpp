@@ -1,6 +1,7 @@
 #include "Picture.h"
 
 #include <cmath>
+#include <limits>
 
 namespace render
 {
@@ -124,29 +125,17 @@ namespace render
             }
         }
 
-        // One column per pixel: the lowest and highest sample of any channel.
-        void drawWaveform (juce::Graphics& g, juce::Rectangle<int> area, const juce::AudioBuffer<float>& audio, juce::Colour colour)
+        void drawWaveform (juce::Graphics& g, juce::Rectangle<int> area, const WaveformColumns& waveform, juce::Colour colour)
         {
-            const auto samples = audio.getNumSamples();
-            if (samples == 0)
-                return;
             const auto middle = (float) area.getCentreY();
             const auto halfHeight = (float) area.getHeight() * 0.5f - 1.0f;
             g.setColour (colour);
-            for (int x = 0; x < area.getWidth(); ++x)
+            const auto& columns = waveform.columns();
+            for (size_t x = 0; x < columns.size(); ++x)
             {
-                const auto start = (int) ((juce::int64) x * samples / area.getWidth());
-                const auto end = juce::jmax (start + 1, (int) ((juce::int64) (x + 1) * samples / area.getWidth()));
-                float low = 1.0f, high = -1.0f;
-                for (int c = 0; c < audio.getNumChannels(); ++c)
-                {
-                    const auto range = juce::FloatVectorOperations::findMinAndMax (audio.getReadPointer (c, start), end - start);
-                    low = juce::jmin (low, range.getStart());
-                    high = juce::jmax (high, range.getEnd());
-                }
-                const auto top = middle - juce::jlimit (-1.0f, 1.0f, high) * halfHeight;
-                const auto bottom = middle - juce::jlimit (-1.0f, 1.0f, low) * halfHeight;
-                g.fillRect (juce::Rectangle<float> ((float) (area.getX() + x), top, 1.0f, juce::jmax (1.0f, bottom - top)));
+                const auto top = middle - juce::jlimit (-1.0f, 1.0f, columns[x].high) * halfHeight;
+                const auto bottom = middle - juce::jlimit (-1.0f, 1.0f, columns[x].low) * halfHeight;
+                g.fillRect (juce::Rectangle<float> ((float) area.getX() + (float) x, top, 1.0f, juce::jmax (1.0f, bottom - top)));
             }
         }
 
@@ -165,14 +154,12 @@ namespace render
             }
         }
 
-        void drawDifference (juce::Graphics& g, juce::Rectangle<int> area, const LevelDifference& difference, double durationSeconds)
+        void drawDifference (juce::Graphics& g, juce::Rectangle<int> area, const LevelDifference& difference,
+                             const DifferenceCurve& curve, double durationSeconds)
         {
             // The vertical range always shows 0 dB and at least +-3 dB, and
             // grows to whatever the render did.
-            float lowest = 0.0f, highest = 0.0f;
-            for (auto d : difference.differenceDb)
-                if (! std::isnan (d))
-                    lowest = juce::jmin (lowest, d), highest = juce::jmax (highest, d);
+            const auto lowest = difference.lowestDb, highest = difference.highestDb;
             const auto step = (float) niceStep (highest - lowest + 6.0, 8, { 1.0, 2.0, 3.0, 6.0, 10.0, 12.0, 20.0, 30.0, 60.0 });
             const auto bottomDb = step * std::floor (juce::jmin (-3.0f, lowest - 1.0f) / step);
             const auto topDb = step * std::ceil (juce::jmax (3.0f, highest + 1.0f) / step);
@@ -192,29 +179,31 @@ namespace render
                             juce::Justification::centredRight, false);
             }
 
-            const auto frames = difference.differenceDb.size();
-            const auto xFor = [&] (size_t frame) {
-                const auto t = (double) frame * LevelDifference::hopSeconds;
-                return (float) area.getX() + (float) (juce::jmin (1.0, t / durationSeconds)) * (float) area.getWidth();
+            const auto points = curve.points();
+            const auto count = points.size();
+            const auto xFor = [&] (size_t i) {
+                return (float) area.getX() + (float) (juce::jmin (1.0, points[i].seconds / durationSeconds)) * (float) area.getWidth();
             };
+            const auto yAt = [&] (size_t i) { return yFor (points[i].db); };
+            const auto gapAt = [&] (size_t i) { return std::isnan (points[i].db); };
 
             // Contiguous stretches of signal, each drawn as a line with a
             // light fill down (or up) to 0 dB; silence leaves a gap.
             juce::Path line, fill;
             const auto zero = yFor (0.0f);
-            for (size_t i = 0; i < frames;)
+            for (size_t i = 0; i < count;)
             {
-                if (std::isnan (difference.differenceDb[i]))
+                if (gapAt (i))
                 {
                     ++i;
                     continue;
                 }
-                line.startNewSubPath (xFor (i), yFor (difference.differenceDb[i]));
+                line.startNewSubPath (xFor (i), yAt (i));
                 fill.startNewSubPath (xFor (i), zero);
-                for (; i < frames && ! std::isnan (difference.differenceDb[i]); ++i)
+                for (; i < count && ! gapAt (i); ++i)
                 {
-                    line.lineTo (xFor (i), yFor (difference.differenceDb[i]));
-                    fill.lineTo (xFor (i), yFor (difference.differenceDb[i]));
+                    line.lineTo (xFor (i), yAt (i));
+                    fill.lineTo (xFor (i), yAt (i));
                 }
                 fill.lineTo (xFor (i - 1), zero);
                 fill.closeSubPath();
@@ -246,11 +235,120 @@ namespace render
         }
     }
 
-    juce::Image drawPicture (const juce::AudioBuffer<float>& input,
-                             const juce::AudioBuffer<float>& output,
-                             double sampleRate,
-                             const LevelDifference& difference,
-                             const PictureText& text)
+    WaveformColumns::WaveformColumns (juce::int64 totalLength)
+        : length (totalLength),
+          all (totalLength > 0 ? (size_t) waveformArea.getWidth() : 0)
+    {
+    }
+
+    // Column x covers [x length / width, (x + 1) length / width), and at least
+    // one sample: with fewer samples than columns, neighbours share one.
+    juce::int64 WaveformColumns::columnStart (size_t column) const
+    {
+        return (juce::int64) column * length / (juce::int64) all.size();
+    }
+
+    juce::int64 WaveformColumns::columnEnd (size_t column) const
+    {
+        return juce::jmax (columnStart (column) + 1, (juce::int64) (column + 1) * length / (juce::int64) all.size());
+    }
+
+    void WaveformColumns::add (const juce::AudioBuffer<float>& audio, int start, int count)
+    {
+        const auto from = received, to = received + count;
+        received = to;
+        for (auto x = firstOpen; x < all.size() && columnStart (x) < to; ++x)
+        {
+            const auto overlapFrom = juce::jmax (from, columnStart (x));
+            const auto overlapTo = juce::jmin (to, columnEnd (x));
+            if (overlapTo <= overlapFrom)
+                continue;
+            auto& column = all[x];
+            for (int c = 0; c < audio.getNumChannels(); ++c)
+            {
+                const auto range = juce::FloatVectorOperations::findMinAndMax (audio.getReadPointer (c, start + (int) (overlapFrom - from)),
+                                                                               (int) (overlapTo - overlapFrom));
+                column.low = juce::jmin (column.low, range.getStart());
+                column.high = juce::jmax (column.high, range.getEnd());
+            }
+        }
+        while (firstOpen < all.size() && columnEnd (firstOpen) <= to)
+            ++firstOpen;
+    }
+
+    namespace
+    {
+        // Windows a column keeps one by one; past that it keeps a summary.
+        // Up to here the line is drawn through every window, as the picture
+        // of a whole file held in memory was.
+        constexpr size_t exactWindowsPerColumn = 4;
+    }
+
+    DifferenceCurve::DifferenceCurve (double durationSeconds)
+        : duration (juce::jmax (1.0e-3, durationSeconds)),
+          columns ((size_t) differenceArea.getWidth())
+    {
+    }
+
+    void DifferenceCurve::add (juce::int64 window, float differenceDb)
+    {
+        const Point point { (double) window * LevelDifference::hopSeconds, differenceDb };
+        const auto x = (size_t) juce::jlimit (0, (int) columns.size() - 1, (int) (juce::jmin (1.0, point.seconds / duration) * (double) columns.size()));
+        auto& column = columns[x];
+        if (! column.reduced && column.exact.size() < exactWindowsPerColumn)
+        {
+            column.exact.push_back (point);
+            return;
+        }
+        if (! column.reduced)
+        {
+            column.reduced = true;
+            column.first = column.exact.front();
+            for (const auto& earlier : column.exact)
+                reduce (column, earlier);
+            column.exact.clear();
+            column.exact.shrink_to_fit();
+        }
+        reduce (column, point);
+    }
+
+    void DifferenceCurve::reduce (Column& column, const Point& point) const
+    {
+        column.last = point;
+        if (std::isnan (point.db))
+            return;
+        column.lowest = column.anySignal ? juce::jmin (column.lowest, point.db) : point.db;
+        column.highest = column.anySignal ? juce::jmax (column.highest, point.db) : point.db;
+        column.anySignal = true;
+    }
+
+    std::vector<DifferenceCurve::Point> DifferenceCurve::points() const
+    {
+        std::vector<Point> all;
+        for (size_t x = 0; x < columns.size(); ++x)
+        {
+            const auto& column = columns[x];
+            if (! column.reduced)
+            {
+                all.insert (all.end(), column.exact.begin(), column.exact.end());
+                continue;
+            }
+            // A gap inside a column is narrower than a pixel; one at either
+            // end still separates this column's stretch from its neighbour's.
+            const auto middle = ((double) x + 0.5) / (double) columns.size() * duration;
+            const auto gap = std::numeric_limits<float>::quiet_NaN();
+            all.push_back (std::isnan (column.first.db) ? Point { column.first.seconds, gap } : column.first);
+            if (column.anySignal)
+            {
+                all.push_back ({ middle, column.lowest });
+                all.push_back ({ middle, column.highest });
+            }
+            all.push_back (std::isnan (column.last.db) ? Point { column.last.seconds, gap } : column.last);
+        }
+        return all;
+    }
+
+    juce::Image drawPicture (const PictureData& data, const PictureText& text)
     {
         // The software image type works the same with or without a display.
         juce::Image image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
@@ -265,20 +363,20 @@ namespace render
         g.drawText (text.details, plotLeft, 52, plotRight - plotLeft, 18, juce::Justification::centredLeft, true);
         g.drawText (text.settings, plotLeft, 72, plotRight - plotLeft, 18, juce::Justification::centredLeft, true);
 
-        const auto duration = juce::jmax (1.0e-3, input.getNumSamples() / sampleRate);
+        const auto duration = juce::jmax (1.0e-3, data.durationSeconds);
 
         drawPanel (g, waveformArea, "Waveforms: input and output");
         drawAmplitudeGrid (g, waveformArea);
         drawTimeAxis (g, waveformArea, duration, false);
-        drawWaveform (g, waveformArea, input, Colours::input);
-        drawWaveform (g, waveformArea, output, Colours::output.withAlpha (0.7f));
+        drawWaveform (g, waveformArea, *data.input, Colours::input);
+        drawWaveform (g, waveformArea, *data.output, Colours::output.withAlpha (0.7f));
         drawFrame (g, waveformArea);
         drawLegend (g, waveformArea, { { Colours::input, "input", false }, { Colours::output.withAlpha (0.7f), "output (latency compensated)", false } });
         drawVerticalTitle (g, "amplitude (full scale = 1)", waveformArea);
 
         drawPanel (g, differenceArea, "Level difference: output minus input, 50 ms RMS");
         drawTimeAxis (g, differenceArea, duration, true);
-        drawDifference (g, differenceArea, difference, duration);
+        drawDifference (g, differenceArea, *data.difference, *data.curve, duration);
         drawFrame (g, differenceArea);
         drawLegend (g, differenceArea, { { Colours::output, "gain change (dB); below 0 = reduced", true } });
         drawVerticalTitle (g, "level difference (dB)", differenceArea);

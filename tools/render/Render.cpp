@@ -46,16 +46,17 @@ namespace render
         // Long enough for the plug-in's parameter glides (20 ms for the
         // gains, 50 ms for the mix) to end well below float resolution.
         constexpr double settleSeconds = 0.5;
+
+        // How much is read, processed and handed on at a time: a whole number
+        // of blocks, so the plug-in sees the blocks a whole-file render gives.
+        constexpr int streamSamples = 16384;
     }
 
-    RenderResult renderThrough (juce::AudioPluginInstance& instance,
-                                const juce::AudioBuffer<float>& input,
-                                double sampleRate,
-                                int blockSize,
-                                const ProgressCallback& progress)
+    RenderResult renderThrough (juce::AudioPluginInstance& instance, AudioInput& input, int blockSize, const RenderStreams& streams)
     {
-        const auto channels = input.getNumChannels();
-        const auto length = input.getNumSamples();
+        const auto channels = input.channels();
+        const auto length = input.length();
+        const auto sampleRate = input.sampleRate();
 
         // A bounce, not a live stream: the plug-in may take its time per block.
         instance.setNonRealtime (true);
@@ -80,41 +81,45 @@ namespace render
 
         RenderResult result;
         result.latencySamples = juce::jmax (0, instance.getLatencySamples());
-        result.output.setSize (channels, length);
-        result.output.clear();
+        const auto latency = (juce::int64) result.latencySamples;
 
         // The plug-in delays everything by its latency: feed that much silence
         // after the input and drop as much from the front of the output, so
         // output sample n lines up with input sample n.
-        const auto total = (juce::int64) length + result.latencySamples;
-        juce::AudioBuffer<float> block (channels, blockSize);
+        const auto total = length + latency;
+        const auto stretch = juce::jmax (1, streamSamples / blockSize) * blockSize;
+        juce::AudioBuffer<float> audio (channels, stretch);
         juce::MidiBuffer midi;
 
         const auto started = juce::Time::getMillisecondCounterHiRes();
-        for (juce::int64 position = 0; position < total; position += blockSize)
+        for (juce::int64 position = 0; position < total; position += stretch)
         {
-            const auto count = (int) juce::jmin ((juce::int64) blockSize, total - position);
-            juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), channels, count);
-            view.clear();
+            const auto count = (int) juce::jmin ((juce::int64) stretch, total - position);
+            const auto fromInput = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, length - position);
+            if (fromInput > 0)
+            {
+                input.readNext (audio, fromInput);
+                if (streams.input)
+                    streams.input (audio, 0, fromInput);
+            }
+            audio.clear (fromInput, count - fromInput);
 
-            const auto fromInput = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, (juce::int64) length - position);
-            for (int c = 0; c < channels; ++c)
-                if (fromInput > 0)
-                    view.copyFrom (c, 0, input, c, (int) position, fromInput);
+            for (int start = 0; start < count; start += blockSize)
+            {
+                juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), channels, start, juce::jmin (blockSize, count - start));
+                instance.processBlock (block, midi);
+                midi.clear();
+            }
 
-            instance.processBlock (view, midi);
-            midi.clear();
+            // Output sample i of this stretch belongs at position + i - latency.
+            const auto firstKept = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, latency - position);
+            const auto destination = position + firstKept - latency;
+            const auto kept = (int) juce::jmin ((juce::int64) (count - firstKept), length - destination);
+            if (kept > 0 && streams.output)
+                streams.output (audio, firstKept, kept);
 
-            // Output sample i of this block belongs at position + i - latency.
-            const auto firstKept = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, (juce::int64) result.latencySamples - position);
-            const auto destination = position + firstKept - result.latencySamples;
-            const auto kept = (int) juce::jmin ((juce::int64) (count - firstKept), (juce::int64) length - destination);
-            if (kept > 0)
-                for (int c = 0; c < channels; ++c)
-                    result.output.copyFrom (c, (int) destination, view, c, firstKept, kept);
-
-            if (progress)
-                progress ((double) (position + count) / (double) total);
+            if (streams.progress)
+                streams.progress ((double) (position + count) / (double) total);
         }
         result.seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 

@@ -23,18 +23,18 @@ namespace render
         }
     }
 
-    juce::String describeAudio (int channels, double sampleRate, int samples)
+    juce::String describeAudio (int channels, double sampleRate, juce::int64 samples)
     {
         const auto layout = channels == 1 ? juce::String ("mono") : channels == 2 ? juce::String ("stereo")
                                                                                   : juce::String (channels) + " channels";
-        return layout + ", " + juce::String (sampleRate, 0) + " Hz, " + juce::String (samples / sampleRate, 2) + " s";
+        return layout + ", " + juce::String (sampleRate, 0) + " Hz, " + juce::String ((double) samples / sampleRate, 2) + " s";
     }
 
     namespace
     {
         double realTimeFactor (const SummaryFacts& facts)
         {
-            const auto audioSeconds = facts.samples / facts.sampleRate;
+            const auto audioSeconds = (double) facts.samples / facts.sampleRate;
             return audioSeconds > 0.0 ? facts.renderSeconds / audioSeconds : 0.0;
         }
 
@@ -63,7 +63,7 @@ namespace render
         audio->setProperty ("channels", facts.channels);
         audio->setProperty ("sampleRate", facts.sampleRate);
         audio->setProperty ("samples", facts.samples);
-        audio->setProperty ("seconds", facts.samples / facts.sampleRate);
+        audio->setProperty ("seconds", (double) facts.samples / facts.sampleRate);
 
         auto* settings = new juce::DynamicObject();
         for (const auto& [id, value] : facts.settings)
@@ -81,6 +81,7 @@ namespace render
         auto* file = new juce::DynamicObject();
         file->setProperty ("input", facts.inputName);
         file->setProperty ("ok", true);
+        file->setProperty ("warning", facts.warning.isEmpty() ? juce::var() : juce::var (facts.warning));
         file->setProperty ("audio", audio);
         file->setProperty ("settings", settings);
         file->setProperty ("inputLevel", levelAsJson (facts.input));
@@ -135,6 +136,8 @@ namespace render
                                                         : juce::String()));
         text << row ("wav", shown (facts.wav) + (facts.floatWav ? " (32-bit float)" : " (24-bit)"));
         text << row ("png", facts.png == juce::File() ? juce::String ("not drawn (--no-picture)") : shown (facts.png));
+        if (facts.warning.isNotEmpty())
+            text << "  note: " << facts.warning << "\n";
         if (! facts.floatWav && facts.output.peakDb > 0.0f)
             text << "  note: the output peaks above 0 dBFS and is clipped in the 24-bit file; --float keeps it\n";
         return text;

@@ -15,10 +15,11 @@ namespace render
     {
         juce::String inputName;  // input file path, or "built-in programme"
         juce::String source;     // the same with its format, for people
+        juce::String warning;    // something to know about the input, or empty
         juce::File bundle;
         double sampleRate = 0.0;
         int channels = 0;
-        int samples = 0;
+        juce::int64 samples = 0;
         int blockSize = 0;
         std::vector<std::pair<juce::String, juce::String>> settings;  // ID, value text
         Level input, output;
@@ -41,5 +42,5 @@ namespace render
     juce::var failureAsJson (const juce::String& input, const juce::String& reason);
 
     // "stereo, 48000 Hz, 8.00 s"
-    juce::String describeAudio (int channels, double sampleRate, int samples);
+    juce::String describeAudio (int channels, double sampleRate, juce::int64 samples);
 }

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# zevo-render at real scale: speed and peak memory for a 3-minute and a
+# 60-minute file, and the throughput of a batch of eight one-minute files with
+# --jobs 1 and 2. The inputs (44.1 kHz stereo 24-bit FLAC: pink noise under a
+# slow swell) are made with sox at run time in a scratch folder, after checking
+# that it has room for them and the renders, and removed afterwards.
+#
+#   bench/render-scale.sh [ZEVO_RENDER...]
+#
+# Each binary given (default build/tools/zevo-render) is measured on the same
+# inputs, the binaries taking turns run by run. An earlier build without
+# --jobs gets its batch measured as it runs one, one file after another.
+# ZEVO_BENCH_RUNS (default 3): how often each measurement is taken; the machine
+# is shared, so the lowest time counts, and the largest peak memory (the
+# largest of any one process: with --jobs, that of one worker).
+# ZEVO_BENCH_PARTS (default "lengths batch"): "lengths" for the 3- and
+# 60-minute files, "batch" for the eight one-minute files. ZEVO_BENCH_SCRATCH:
+# where the scratch folder goes (default TMPDIR or /tmp).
+set -euo pipefail
+
+binaries=()
+for exe in "${@:-build/tools/zevo-render}"; do
+  [ -x "$exe" ] || { echo "no zevo-render at $exe (build it first)" >&2; exit 2; }
+  binaries+=("$(realpath "$exe")")
+done
+runs="${ZEVO_BENCH_RUNS:-3}"
+parts=" ${ZEVO_BENCH_PARTS:-lengths batch} "
+lengths=0 batches=0
+[[ $parts == *" lengths "* ]] && lengths=1
+[[ $parts == *" batch "* ]] && batches=1
+for tool in sox /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "$tool is needed (Debian packages sox and time)" >&2; exit 2; }
+done
+
+parent="${ZEVO_BENCH_SCRATCH:-${TMPDIR:-/tmp}}"
+# The 60-minute input (about 0.9 GB as FLAC), its 24-bit render (0.95 GB),
+# the rest, and room to spare.
+needed_kb=$((3 * 1024 * 1024))
+free_kb="$(df -Pk "$parent" | awk 'NR == 2 { print $4 }')"
+if [ "$free_kb" -lt "$needed_kb" ]; then
+  echo "only $((free_kb / 1024)) MB free in $parent; the benchmark needs $((needed_kb / 1024)) MB (set ZEVO_BENCH_SCRATCH)" >&2
+  exit 2
+fi
+scratch="$(mktemp -d "$parent/zevo-render-scale.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+
+make_input() { # file, seconds
+  sox -q -n -r 44100 -c 2 -b 24 "$1" synth "$2" pinknoise pinknoise synth "$2" sine amod 0.05 50 gain -4
+}
+
+declare -A best peak
+# Runs one command under GNU time, keeping the lowest wall-clock seconds and
+# the largest peak resident memory (MB) under the key.
+measure() { # key, command...
+  local key=$1 log="$scratch/time.log" wall rss
+  shift
+  rm -rf "$scratch/out" && mkdir "$scratch/out"
+  if ! /usr/bin/time -v -o "$log" "$@" >/dev/null 2>"$scratch/stderr.log"; then
+    cat "$scratch/stderr.log" >&2
+    exit 1
+  fi
+  wall="$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$log")"
+  rss="$(awk -F': ' '/Maximum resident set size/ { print int($2 / 1024) }' "$log")"
+  if [ -z "${best[$key]:-}" ] || awk -v a="$wall" -v b="${best[$key]}" 'BEGIN { exit !(a < b) }'; then best[$key]=$wall; fi
+  if [ "$rss" -gt "${peak[$key]:-0}" ]; then peak[$key]=$rss; fi
+}
+
+has_jobs() { "$1" --help | grep -q -- '--jobs'; }
+
+echo "making the inputs in $scratch ..." >&2
+if [ "$lengths" -eq 1 ]; then
+  make_input "$scratch/3min.flac" 180
+  make_input "$scratch/60min.flac" 3600
+fi
+if [ "$batches" -eq 1 ]; then
+  for n in 1 2 3 4 5 6 7 8; do make_input "$scratch/batch$n.flac" 60; done
+fi
+batch=("$scratch"/batch?.flac)
+
+for ((run = 1; run <= runs; run++)); do
+  echo "run $run of $runs ..." >&2
+  for i in "${!binaries[@]}"; do
+    exe="${binaries[$i]}"
+    if [ "$lengths" -eq 1 ]; then
+      for length in 3 60; do
+        measure "$i/$length" "$exe" "$scratch/${length}min.flac" --out "$scratch/out/render.wav"
+      done
+    fi
+    if [ "$batches" -eq 0 ]; then
+      continue
+    elif has_jobs "$exe"; then
+      measure "$i/jobs1" "$exe" "${batch[@]}" --out-dir "$scratch/out" --jobs 1
+      measure "$i/jobs2" "$exe" "${batch[@]}" --out-dir "$scratch/out" --jobs 2
+    else
+      measure "$i/jobs1" "$exe" "${batch[@]}" --out-dir "$scratch/out"
+    fi
+  done
+done
+
+for i in "${!binaries[@]}"; do
+  exe="${binaries[$i]}"
+  echo
+  echo "$exe"
+  if [ "$lengths" -eq 1 ]; then
+    echo
+    echo "| input | wall clock | times real time | peak memory |"
+    echo "| --- | ---: | ---: | ---: |"
+    for length in 3 60; do
+      printf '| %d min, 44.1 kHz stereo FLAC | %.1f s | %.0f | %d MB |\n' "$length" "${best[$i/$length]}" \
+        "$(awk -v w="${best[$i/$length]}" -v s=$((length * 60)) 'BEGIN { print s / w }')" "${peak[$i/$length]}"
+    done
+  fi
+  [ "$batches" -eq 1 ] || continue
+  echo
+  echo "| 8 one-minute files | wall clock | peak memory per process | speed-up |"
+  echo "| --- | ---: | ---: | ---: |"
+  if has_jobs "$exe"; then
+    printf '| --jobs 1 | %.1f s | %d MB | 1.00 |\n' "${best[$i/jobs1]}" "${peak[$i/jobs1]}"
+    printf '| --jobs 2 | %.1f s | %d MB | %.2f |\n' "${best[$i/jobs2]}" "${peak[$i/jobs2]}" \
+      "$(awk -v a="${best[$i/jobs1]}" -v b="${best[$i/jobs2]}" 'BEGIN { print a / b }')"
+  else
+    printf '| one after another (no --jobs) | %.1f s | %d MB | |\n' "${best[$i/jobs1]}" "${peak[$i/jobs1]}"
+  fi
+done
