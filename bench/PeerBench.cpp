@@ -225,12 +225,16 @@ int main (int argc, char** argv)
     for (int c = 0; c < 2; ++c)
         if (latency < sourceLength)
             aligned.copyFrom (c, 0, output, c, latency, sourceLength - latency);
-    const auto difference = render::measureLevelDifference (input, aligned, options.rate);
+    std::vector<float> differenceDb;
+    render::LevelDifferenceMeter meter (2, options.rate, sourceLength,
+                                        [&] (juce::int64, float db) { differenceDb.push_back (db); });
+    meter.addInput (input, 0, sourceLength);
+    meter.addOutput (aligned, 0, sourceLength);
     double sum = 0.0, lowest = 0.0, highest = 0.0;
     int counted = 0;
-    for (size_t i = 0; i + (size_t) (latency / (0.01 * options.rate) + 1) < difference.differenceDb.size(); ++i)
+    for (size_t i = 0; i + (size_t) (latency / (0.01 * options.rate) + 1) < differenceDb.size(); ++i)
     {
-        const auto d = difference.differenceDb[i];
+        const auto d = differenceDb[i];
         if (std::isnan (d))
             continue;
         sum += d;

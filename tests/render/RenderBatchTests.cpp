@@ -6,19 +6,9 @@ using namespace rendertest;
 
 namespace
 {
-    float tone (int channel, double t)
+    float batchTone (int channel, double t)
     {
         return (float) (0.5 * std::sin (2.0 * 3.14159265 * (150.0 + 50.0 * channel) * t) * (t > 0.3 ? 1.0 : 0.1));
-    }
-
-    // Runs a Python 3 script with the zevo-render executable and the given
-    // arguments after it, as sys.argv[1:]. The script's own exit status and
-    // output say whether what it checked holds.
-    Run runPython (const juce::String& script, const juce::StringArray& arguments)
-    {
-        juce::StringArray command { "python3", "-c", script, ZEVO_RENDER_EXE };
-        command.addArray (arguments);
-        return runProcess (command);
     }
 
     float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -34,9 +24,9 @@ namespace
 TEST (RenderBatch, ABrokenFileIsNamedAndSkippedWhileTheOthersRender)
 {
     Scratch scratch;
-    writeAudio (scratch.file ("a.wav"), generate (2, 48000.0, 0.8, tone), 48000.0);
+    writeAudio (scratch.file ("a.wav"), generate (2, 48000.0, 0.8, batchTone), 48000.0);
     scratch.file ("broken.wav").replaceWithText ("RIFF, but not really");
-    writeAudio (scratch.file ("c.flac"), generate (1, 44100.0, 0.6, tone), 44100.0);
+    writeAudio (scratch.file ("c.flac"), generate (1, 44100.0, 0.6, batchTone), 44100.0);
 
     const auto run = runRender ({ "a.wav", "broken.wav", "c.flac", "--out-dir", "rendered" }, scratch.folder);
     EXPECT_NE (run.exitCode, 0) << run.output;
@@ -58,8 +48,8 @@ TEST (RenderBatch, RefusesClashingOutputsBeforeWritingAnything)
     Scratch scratch;
     scratch.file ("one").createDirectory();
     scratch.file ("two").createDirectory();
-    writeAudio (scratch.file ("one/take.wav"), generate (1, 48000.0, 0.2, tone), 48000.0);
-    writeAudio (scratch.file ("two/take.wav"), generate (1, 48000.0, 0.2, tone), 48000.0);
+    writeAudio (scratch.file ("one/take.wav"), generate (1, 48000.0, 0.2, batchTone), 48000.0);
+    writeAudio (scratch.file ("two/take.wav"), generate (1, 48000.0, 0.2, batchTone), 48000.0);
     const auto before = scratch.listing();
 
     struct Case
@@ -89,7 +79,7 @@ TEST (RenderBatch, RefusesClashingOutputsBeforeWritingAnything)
 TEST (RenderBatch, JsonSummaryReadsInPythonWithEveryFileAndItsFigures)
 {
     Scratch scratch;
-    writeAudio (scratch.file ("a.wav"), generate (2, 48000.0, 0.8, tone), 48000.0);
+    writeAudio (scratch.file ("a.wav"), generate (2, 48000.0, 0.8, batchTone), 48000.0);
     scratch.file ("broken.wav").replaceWithText ("not audio");
 
     const juce::String script = R"(
@@ -128,7 +118,7 @@ print("checked")
 TEST (RenderBatch, TheLv2BundleRendersLikeTheVst3)
 {
     Scratch scratch;
-    writeAudio (scratch.file ("a.wav"), generate (2, 44100.0, 1.0, tone), 44100.0);
+    writeAudio (scratch.file ("a.wav"), generate (2, 44100.0, 1.0, batchTone), 44100.0);
     const juce::StringArray settings { "a.wav", "--float", "--no-picture", "--set", "input=38", "--set", "ratio=12" };
 
     auto viaVst3 = settings;

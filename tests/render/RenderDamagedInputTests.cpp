@@ -70,11 +70,6 @@ namespace
     {
     };
 
-    std::string caseName (const ::testing::TestParamInfo<Damage>& info)
-    {
-        return info.param.name;
-    }
-
     // What ctest shows beside each case's name.
     void PrintTo (const Damage& c, std::ostream* out)
     {
@@ -128,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P (Render, DamagedInput, ::testing::Values (
              [] (auto& b) { for (size_t i = b.getSize() / 2; i < b.getSize() / 2 + 300; ++i) b[i] = (char) (b[i] ^ 0x5a); },
              "is damaged" },
     Damage { "FlacOneBitFlipped", "flac", [] (auto& b) { b[b.getSize() / 2] = (char) (b[b.getSize() / 2] ^ 0x10); }, "is damaged" }),
-    caseName);
+    rendertest::caseName<Damage>);
 // clang-format on
 
 namespace

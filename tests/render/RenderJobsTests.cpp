@@ -10,26 +10,19 @@ using namespace rendertest;
 
 namespace
 {
-    float tone (int channel, double t)
+    float jobsTone (int channel, double t)
     {
         return (float) ((0.1 + 0.5 * (t > 0.3)) * std::sin (2.0 * 3.14159265 * (150.0 + 70.0 * channel) * t));
-    }
-
-    Run runPython (const juce::String& script, const juce::StringArray& arguments)
-    {
-        juce::StringArray command { "python3", "-c", script, ZEVO_RENDER_EXE };
-        command.addArray (arguments);
-        return runProcess (command);
     }
 
     // Each later one shorter, so with several jobs they finish in the
     // opposite order to the one they were given in.
     void writeMixedInputs (const Scratch& scratch)
     {
-        writeAudio (scratch.file ("a.wav"), generate (2, 48000.0, 1.6, tone), 48000.0);
-        writeAudio (scratch.file ("b.flac"), generate (1, 44100.0, 0.9, tone), 44100.0);
-        writeAudio (scratch.file ("c.aiff"), generate (2, 96000.0, 0.5, tone), 96000.0);
-        writeAudio (scratch.file ("d.wav"), generate (1, 22050.0, 0.2, tone), 22050.0, 16);
+        writeAudio (scratch.file ("a.wav"), generate (2, 48000.0, 1.6, jobsTone), 48000.0);
+        writeAudio (scratch.file ("b.flac"), generate (1, 44100.0, 0.9, jobsTone), 44100.0);
+        writeAudio (scratch.file ("c.aiff"), generate (2, 96000.0, 0.5, jobsTone), 96000.0);
+        writeAudio (scratch.file ("d.wav"), generate (1, 22050.0, 0.2, jobsTone), 22050.0, 16);
     }
 
     int positionOf (const juce::String& text, const juce::String& part)
@@ -160,7 +153,7 @@ print("checked")
     {
         Scratch scratch;
         for (const auto* name : { "one.wav", "two.wav", "three.wav", "four.wav" })
-            writeAudio (scratch.file (name), generate (1, 44100.0, 60.0, tone), 44100.0, 16);
+            writeAudio (scratch.file (name), generate (1, 44100.0, 60.0, jobsTone), 44100.0, 16);
         const auto run = runPython (interruptScript, { scratch.folder.getFullPathName(), action });
         EXPECT_EQ (run.exitCode, 0) << run.output;
         EXPECT_TRUE (run.output.contains ("checked")) << run.output;

@@ -24,7 +24,7 @@ namespace
         return script.joinIntoString ("\n");
     }
 
-    float tone (int channel, double t)
+    float readmeTone (int channel, double t)
     {
         return (float) (0.4 * std::sin (2.0 * 3.14159265 * (200.0 + 30.0 * channel) * t));
     }
@@ -39,8 +39,8 @@ TEST (RenderReadme, TheGnuParallelExampleRendersEveryTakeAndCountsTheFailure)
     scratch.file ("takes").createDirectory();
     scratch.file ("bin").createDirectory();
     ASSERT_TRUE (juce::File (ZEVO_RENDER_EXE).createSymbolicLink (scratch.file ("bin/zevo-render"), true));
-    writeAudio (scratch.file ("takes/verse.flac"), generate (2, 44100.0, 0.6, tone), 44100.0);
-    writeAudio (scratch.file ("takes/chorus.flac"), generate (2, 48000.0, 0.4, tone), 48000.0);
+    writeAudio (scratch.file ("takes/verse.flac"), generate (2, 44100.0, 0.6, readmeTone), 44100.0);
+    writeAudio (scratch.file ("takes/chorus.flac"), generate (2, 48000.0, 0.4, readmeTone), 48000.0);
     juce::MemoryBlock whole;
     scratch.file ("takes/verse.flac").loadFileAsData (whole);
     scratch.file ("takes/bridge.flac").replaceWithData (whole.getData(), whole.getSize() / 3);

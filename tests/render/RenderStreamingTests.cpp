@@ -36,11 +36,6 @@ namespace
     {
     };
 
-    std::string caseName (const ::testing::TestParamInfo<StreamingCase>& info)
-    {
-        return info.param.name;
-    }
-
     // What ctest shows beside each case's name.
     void PrintTo (const StreamingCase& c, std::ostream* out)
     {
@@ -96,5 +91,5 @@ INSTANTIATE_TEST_SUITE_P (Render, Streaming, ::testing::Values (
     StreamingCase { "ShorterThanTheLatency",         "wav",  24, 1, 48000.0, 30,    512,   true,  {} },
     StreamingCase { "TenSamplesInBlocksOfSeven",     "flac", 0,  2, 44100.0, 10,    7,     false, {} },
     StreamingCase { "BlocksOfOneSample",             "wav",  0,  2, 48000.0, 1000,  1,     true,  { { "Ratio", "20" } } }),
-    caseName);
+    rendertest::caseName<StreamingCase>);
 // clang-format on

@@ -49,6 +49,23 @@ namespace rendertest
         return runProcess (command);
     }
 
+    // Runs a Python 3 script with the zevo-render executable and the given
+    // arguments after it, as sys.argv[1:]. The script's own exit status and
+    // output say whether what it checked holds.
+    inline Run runPython (const juce::String& script, const juce::StringArray& arguments)
+    {
+        juce::StringArray command { "python3", "-c", script, ZEVO_RENDER_EXE };
+        command.addArray (arguments);
+        return runProcess (command);
+    }
+
+    // A parameterised case's name as ctest shows it: the case's own.
+    template <typename Case>
+    std::string caseName (const ::testing::TestParamInfo<Case>& info)
+    {
+        return info.param.name;
+    }
+
     // A folder of its own for each test, removed afterwards.
     struct Scratch
     {

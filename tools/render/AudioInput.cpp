@@ -9,11 +9,6 @@ namespace render
 {
     namespace
     {
-        juce::String seconds (juce::int64 frames, double rate)
-        {
-            return juce::String ((double) frames / rate, 2) + " s";
-        }
-
         // Anything the framework reads, from its own reader. WAV and AIFF
         // are checked against their headers first, which the reader trusts.
         class FrameworkInput final : public AudioInput
@@ -62,12 +57,12 @@ namespace render
                 // The framework keeps a WAV's data size in 32 bits.
                 reader->lengthInSamples = data->availableFrames;
                 warning = "its header gives no length, as a recorder stopped abruptly leaves it; read to the end of the file ("
-                          + seconds (data->availableFrames, rate) + ")";
+                          + secondsOf (data->availableFrames, rate) + ")";
             }
             else if (data->availableFrames < data->announcedFrames)
             {
-                throw UserError (file.getFullPathName() + " ends early: its header announces " + seconds (data->announcedFrames, rate)
-                                 + " of audio, the file holds " + seconds (data->availableFrames, rate)
+                throw UserError (file.getFullPathName() + " ends early: its header announces " + secondsOf (data->announcedFrames, rate)
+                                 + " of audio, the file holds " + secondsOf (data->availableFrames, rate)
                                  + " (cut short, as by an interrupted copy, or damaged)");
             }
             return std::make_unique<FrameworkInput> (file, std::move (reader), warning);

@@ -23,4 +23,10 @@ namespace render
         explicit UserError (const juce::String& message)
             : std::runtime_error (message.toStdString()) {}
     };
+
+    // A length of audio as the messages about damaged files give it.
+    inline juce::String secondsOf (juce::int64 frames, double rate)
+    {
+        return juce::String ((double) frames / rate, 2) + " s";
+    }
 }

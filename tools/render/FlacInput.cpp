@@ -27,11 +27,6 @@ namespace render
             return "the decoder reports an error";
         }
 
-        juce::String seconds (juce::int64 frames, double rate)
-        {
-            return juce::String ((double) frames / rate, 2) + " s";
-        }
-
         class FlacInput final : public AudioInput
         {
         public:
@@ -88,8 +83,8 @@ namespace render
             [[noreturn]] void breaksOff (const juce::String& why) const
             {
                 throw UserError (file.getFullPathName() + " is damaged or incomplete: its audio breaks off after "
-                                 + seconds (delivered, rate) + " of the "
-                                 + seconds (frames, rate) + " its header announces (" + why + ")");
+                                 + secondsOf (delivered, rate) + " of the "
+                                 + secondsOf (frames, rate) + " its header announces (" + why + ")");
             }
 
             void decodeFrame()
@@ -131,7 +126,7 @@ namespace render
                 if (! FLAC__stream_decoder_reset (decoder) || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder))
                     throw UserError ("cannot read " + file.getFullPathName() + " again after counting its length");
                 frames = counted;  // the header, read again, said 0
-                note = "its header does not give its length; " + seconds (frames, rate) + " counted";
+                note = "its header does not give its length; " + secondsOf (frames, rate) + " counted";
             }
 
             FLAC__StreamDecoderWriteStatus write (const FLAC__Frame* frame, const FLAC__int32* const buffer[])

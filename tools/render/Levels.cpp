@@ -12,9 +12,9 @@ namespace render
             return gain > 0.0 ? juce::jmax (silenceDb, (float) (20.0 * std::log10 (gain))) : silenceDb;
         }
 
-        juce::int64 hopFor (double sampleRate)
+        juce::int64 hopFor (double rate)
         {
-            return juce::jmax ((juce::int64) 1, (juce::int64) std::llround (ShortTermLevels::hopSeconds * sampleRate));
+            return juce::jmax ((juce::int64) 1, (juce::int64) std::llround (ShortTermLevels::hopSeconds * rate));
         }
     }
 
