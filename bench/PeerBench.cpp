@@ -15,8 +15,8 @@
 // where the gain change is zevo-render's level difference (50 ms RMS of
 // output minus input, where the input has signal), output aligned by the
 // latency the plug-in reports.
-#include "../tools/render/DefaultProgramme.h"
-#include "../tools/render/Levels.h"
+#include "../renderer/DefaultProgramme.h"
+#include "../renderer/Levels.h"
 #include "PluginBundles.h"
 
 #include <algorithm>

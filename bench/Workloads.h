@@ -7,7 +7,7 @@
 // trip through the oversampler and dry path the plug-in now uses). Both the
 // timing benchmark and the instruction counter use these, so they always
 // measure the same work.
-#include "engine/VodeZeroAudioProcessor.h"
+#include "engine/processor/VodeZeroAudioProcessor.h"
 
 #include <memory>
 #include <string>

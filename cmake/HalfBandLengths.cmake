@@ -1,4 +1,4 @@
-# The 2x stage's filter loops (engine/HalfBandKernels.h) are written for the
+# The 2x stage's filter loops (engine/stage/HalfBandKernels.h) are written for the
 # lengths the framework's equiripple half-band design gives at maximum
 # quality: 119 taps up, 79 down. The design function chooses the length from
 # its arguments with a closed formula, so the lengths of the framework we
@@ -55,7 +55,7 @@ endfunction()
 function(zevo_check_half_band_lengths)
     set(design_file "${ZEVO_JUCE_DIR}/modules/juce_dsp/filter_design/juce_FilterDesign.cpp")
     set(stage_file "${ZEVO_JUCE_DIR}/modules/juce_dsp/processors/juce_Oversampling.cpp")
-    set(kernels_file "${CMAKE_SOURCE_DIR}/engine/HalfBandKernels.h")
+    set(kernels_file "${CMAKE_SOURCE_DIR}/engine/stage/HalfBandKernels.h")
     set(unknown "the framework's half-band design is not where or as this check expects, so the filter lengths are unchecked here (the plug-in still checks them when it is prepared)")
 
     if(NOT EXISTS "${design_file}" OR NOT EXISTS "${stage_file}")
@@ -117,7 +117,7 @@ function(zevo_check_half_band_lengths)
     if(NOT framework_Up EQUAL kernel_Up OR NOT framework_Down EQUAL kernel_Down)
         message(FATAL_ERROR "The framework in ${ZEVO_JUCE_DIR} designs half-band filters of "
                             "${framework_Up} taps (up) and ${framework_Down} (down); the 2x stage's loops "
-                            "(engine/HalfBandKernels.h) are written for ${kernel_Up} and ${kernel_Down}. "
+                            "(engine/stage/HalfBandKernels.h) are written for ${kernel_Up} and ${kernel_Down}. "
                             "Built like this, the plug-in would pass its input through uncompressed.")
     endif()
     message(STATUS "Half-band filters: the framework designs ${framework_Up} and ${framework_Down} taps, as the 2x stage expects")

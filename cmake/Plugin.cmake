@@ -44,7 +44,7 @@ juce_add_plugin(ZevoDoroUmbra
 
 zevo_add_lv2_manifest_extras()
 
-file(GLOB ZEVO_PLUGIN_SOURCES CONFIGURE_DEPENDS
+file(GLOB_RECURSE ZEVO_PLUGIN_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/engine/*.cpp"
     "${CMAKE_SOURCE_DIR}/editor/*.cpp"
     "${CMAKE_SOURCE_DIR}/update/*.cpp")

@@ -3,8 +3,8 @@
 # static library with its own JUCE configuration (VST3 and LV2 hosting on, the
 # audio file codecs on), never linked with the plug-in's own code. It holds only
 # what zevo-render needs, so the first build makes nothing for the tests alone.
-add_library(zevo_host STATIC "${CMAKE_SOURCE_DIR}/tools/hosting/PluginBundles.cpp")
-target_include_directories(zevo_host PUBLIC "${CMAKE_SOURCE_DIR}/tools/hosting")
+add_library(zevo_host STATIC "${CMAKE_SOURCE_DIR}/hosting/PluginBundles.cpp")
+target_include_directories(zevo_host PUBLIC "${CMAKE_SOURCE_DIR}/hosting")
 
 target_link_libraries(zevo_host
     PRIVATE

@@ -1,7 +1,7 @@
 #include "editor/VodeZeroAudioProcessorEditor.h"
 
 #include "editor/PanelOrderTraverser.h"
-#include "engine/ProductName.h"
+#include "engine/processor/ProductName.h"
 
 // What the editor gives people who do not use the mouse. A screen reader
 // hears every control by a name a person would say, with the parameter's own

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Parameters.h"
+#include "engine/processor/Parameters.h"
 
 // Every control of the editor, one row each, in the order the panels read:
 // GAIN, TIME, RATIO, METER & MIX (the meter, then the row under it from the

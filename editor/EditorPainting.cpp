@@ -1,6 +1,6 @@
 #include "editor/VodeZeroAudioProcessorEditor.h"
 #include "editor/VodeZeroLookAndFeel.h"
-#include "engine/ProductName.h"
+#include "engine/processor/ProductName.h"
 
 // Everything of the window that is not a child: background, rails, header,
 // panels and footer. Nothing is cached; the meter and the buttons repaint

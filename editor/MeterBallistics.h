@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MeterMode.h"
+#include "engine/processor/MeterMode.h"
 
 // How the VU needle follows the meter feed, one refresh tick (about 33 ms) at
 // a time. Kept apart from the editor so the law can be checked on its own.

@@ -2,7 +2,7 @@
 
 #include "editor/RatioButton.h"
 #include "editor/UserSettings.h"
-#include "engine/Parameters.h"
+#include "engine/processor/Parameters.h"
 
 #if ZEVO_HAS_LOGO_RESOURCE
 #include "ZevoResources.h"

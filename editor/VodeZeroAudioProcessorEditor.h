@@ -7,7 +7,7 @@
 #include "editor/StatusLink.h"
 #include "editor/VodeZeroLookAndFeel.h"
 #include "editor/VuMeter.h"
-#include "engine/VodeZeroAudioProcessor.h"
+#include "engine/processor/VodeZeroAudioProcessor.h"
 #include "update/UpdateChecker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

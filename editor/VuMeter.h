@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MeterMode.h"
+#include "engine/processor/MeterMode.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

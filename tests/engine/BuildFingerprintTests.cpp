@@ -12,8 +12,8 @@
 #include "LongSignals.h"
 #include "support/ProcessorHarness.h"
 
-#include "engine/CompressorCore.h"
-#include "engine/HalfBandFilterRunner.h"
+#include "engine/core/CompressorCore.h"
+#include "engine/stage/HalfBandFilterRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -12,10 +12,10 @@
 // own oversampler and dry path instead (OwnFloor), which give the
 // framework's bits (SignalPathOracleTests.cpp holds them to it) at a tenth of
 // its cost.
-#include "engine/CompressorCore.h"
-#include "engine/DryPathMixer.h"
-#include "engine/HalfBandOversampler.h"
-#include "engine/VodeZeroAudioProcessor.h"
+#include "engine/core/CompressorCore.h"
+#include "engine/stage/DryPathMixer.h"
+#include "engine/stage/HalfBandOversampler.h"
+#include "engine/processor/VodeZeroAudioProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
 

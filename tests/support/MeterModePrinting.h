@@ -2,7 +2,7 @@
 
 // A failed comparison of meter modes names the stored integer, rather than
 // the bytes the test framework prints for an enum it cannot convert.
-#include "engine/MeterMode.h"
+#include "engine/processor/MeterMode.h"
 
 #include <ostream>
 

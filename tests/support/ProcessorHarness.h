@@ -2,7 +2,7 @@
 
 // Drives a real VodeZeroAudioProcessor the way a host does: a bus layout, a
 // prepare, parameters set through their normalised values, blocks of audio.
-#include "engine/VodeZeroAudioProcessor.h"
+#include "engine/processor/VodeZeroAudioProcessor.h"
 
 #include <functional>
 #include <vector>

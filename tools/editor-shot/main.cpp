@@ -12,7 +12,7 @@
 // there is no X server: xvfb-run -a zevo-editor-shot
 #include "editor/VodeZeroAudioProcessorEditor.h"
 #include "editor/UserSettings.h"
-#include "engine/VodeZeroAudioProcessor.h"
+#include "engine/processor/VodeZeroAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

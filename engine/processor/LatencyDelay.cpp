@@ -1,0 +1,87 @@
+#include "engine/processor/LatencyDelay.h"
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+void LatencyDelay::prepare (int numChannels, int delaySamples)
+{
+    delay = juce::jmax (0, delaySamples);
+    memory.setSize (juce::jmax (1, numChannels), juce::jmax (1, delay));
+    reset();
+}
+
+void LatencyDelay::reset()
+{
+    memory.clear();
+    writePosition = 0;
+}
+
+template <bool replaceWithDelayed>
+void LatencyDelay::run (const juce::dsp::AudioBlock<float>& block)
+{
+    if (delay == 0)
+        return;
+
+    const auto numSamples = (int) block.getNumSamples();
+    const auto channelsToRun = juce::jmin ((int) block.getNumChannels(), memory.getNumChannels());
+
+    for (int c = 0; c < channelsToRun; ++c)
+    {
+        auto* ring = memory.getWritePointer (c);
+        auto* samples = block.getChannelPointer ((size_t) c);
+
+        // The same exchange as one sample at a time (read the ring at the
+        // write position, store the new sample there, move on), done as runs
+        // of copies between the wrap points of the ring.
+        // When only remembering, samples that the rest of the block will
+        // overwrite in the ring before anyone reads them are not copied.
+        const auto skipped = replaceWithDelayed ? 0 : juce::jmax (0, numSamples - delay);
+        auto position = static_cast<int> ((static_cast<std::int64_t> (writePosition) + skipped) % delay);
+        for (int done = skipped; done < numSamples;)
+        {
+            const auto run = juce::jmin (numSamples - done, delay - position);
+            if constexpr (replaceWithDelayed)
+            {
+                for (int i = 0; i < run; ++i)
+                    std::swap (ring[position + i], samples[done + i]);
+            }
+            else
+            {
+                std::memcpy (ring + position, samples + done, static_cast<size_t> (run) * sizeof (float));
+            }
+            done += run;
+            position += run;
+            if (position == delay)
+                position = 0;
+        }
+    }
+
+    writePosition = static_cast<int> ((static_cast<std::int64_t> (writePosition) + numSamples) % delay);
+}
+
+void LatencyDelay::process (juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    process (juce::dsp::AudioBlock<float> (buffer.getArrayOfWritePointers(),
+                                           (size_t) juce::jmin (numChannels, buffer.getNumChannels()),
+                                           (size_t) buffer.getNumSamples()));
+}
+
+void LatencyDelay::process (const juce::dsp::AudioBlock<float>& block)
+{
+    run<true> (block);
+}
+
+void LatencyDelay::remember (const juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    // The samples are only read; the const_cast lets one loop serve both
+    // uses without marking the buffer as written.
+    remember (juce::dsp::AudioBlock<float> (const_cast<float* const*> (buffer.getArrayOfReadPointers()),
+                                            (size_t) juce::jmin (numChannels, buffer.getNumChannels()),
+                                            (size_t) buffer.getNumSamples()));
+}
+
+void LatencyDelay::remember (const juce::dsp::AudioBlock<float>& block)
+{
+    run<false> (block);
+}

@@ -1,0 +1,167 @@
+#include "engine/processor/VodeZeroAudioProcessor.h"
+#include "editor/VodeZeroAudioProcessorEditor.h"
+#include "engine/processor/ProductName.h"
+
+#include <cmath>
+
+namespace
+{
+    const juce::Identifier stateType { "VODEZERO" };
+    const juce::Identifier meterModeProperty { "meterMode" };
+    const juce::Identifier parameterNodeType { "PARAM" };
+    const juce::Identifier idProperty { "id" };
+    const juce::Identifier valueProperty { "value" };
+}
+
+VodeZeroAudioProcessor::VodeZeroAudioProcessor (halfband::Designer designFilters)
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      valueTreeState (*this, nullptr, stateType, createParameterLayout()),
+      designHalfBandFilters (designFilters)
+{
+}
+
+VodeZeroAudioProcessor::~VodeZeroAudioProcessor() = default;
+
+VodeZeroAudioProcessor::ParameterReading::ParameterReading (juce::AudioProcessorValueTreeState& state, const char* id)
+    : value (state.getRawParameterValue (id)),
+      // Read while the processor is being built, when every parameter still
+      // holds its default exactly.
+      fallback (value->load())
+{
+}
+
+VodeZeroAudioProcessor::ParameterValues::ParameterValues (juce::AudioProcessorValueTreeState& state)
+    : input (state, ParameterIds::input),
+      output (state, ParameterIds::output),
+      attack (state, ParameterIds::attack),
+      release (state, ParameterIds::release),
+      ratio (state, ParameterIds::ratio),
+      mix (state, ParameterIds::mix),
+      trim (state, ParameterIds::trim),
+      active (state, ParameterIds::active)
+{
+}
+
+const juce::String VodeZeroAudioProcessor::getName() const { return productName; }
+
+void VodeZeroAudioProcessor::releaseResources() {}
+
+double VodeZeroAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VodeZeroAudioProcessor::acceptsMidi() const { return false; }
+bool VodeZeroAudioProcessor::producesMidi() const { return false; }
+bool VodeZeroAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* VodeZeroAudioProcessor::createEditor() { return new VodeZeroAudioProcessorEditor (*this); }
+bool VodeZeroAudioProcessor::hasEditor() const { return true; }
+
+// A single program that always carries the product's name: some hosts and
+// validators reject a program without a name.
+int VodeZeroAudioProcessor::getNumPrograms() { return 1; }
+int VodeZeroAudioProcessor::getCurrentProgram() { return 0; }
+void VodeZeroAudioProcessor::setCurrentProgram (int) {}
+const juce::String VodeZeroAudioProcessor::getProgramName (int) { return productName; }
+void VodeZeroAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void VodeZeroAudioProcessor::setMeterMode (MeterMode mode) noexcept
+{
+    // The sentinel is not a mode anyone can set: a project that stored its
+    // integer gets the next one.
+    const auto stored = static_cast<int> (mode);
+    meterMode.store (stored == noMeterMode ? noMeterMode + 1 : stored);
+}
+
+std::optional<MeterMode> VodeZeroAudioProcessor::getMeterMode() const noexcept
+{
+    const auto stored = meterMode.load();
+    return stored == noMeterMode ? std::nullopt : std::optional<MeterMode> (static_cast<MeterMode> (stored));
+}
+
+void VodeZeroAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // copyState takes the state's lock and refreshes every parameter's node
+    // before copying, so the saved values are the current ones. The meter
+    // mode joins the copy, as the root's only property.
+    auto state = valueTreeState.copyState();
+
+    if (const auto mode = getMeterMode())
+        state.setProperty (meterModeProperty, static_cast<int> (*mode), nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VodeZeroAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // getXmlFromBinary rejects short blocks, a wrong magic number and a length
+    // of 0 or less, and cuts an overlong length to the bytes present. Anything
+    // it cannot use, or a tree of another type, leaves the current state alone.
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType()))
+        return;
+
+    auto tree = restorableTree (*xml);
+
+    if (tree.hasProperty (meterModeProperty))
+        setMeterMode (static_cast<MeterMode> ((int) tree.getProperty (meterModeProperty)));
+    else
+        meterMode.store (noMeterMode);
+
+    tree.removeProperty (meterModeProperty, nullptr);
+    valueTreeState.replaceState (tree);
+}
+
+juce::ValueTree VodeZeroAudioProcessor::restorableTree (const juce::XmlElement& xml) const
+{
+    auto tree = juce::ValueTree::fromXml (xml);
+
+    // The root is accepted in any letter case but always saved in ours, so a
+    // state in another spelling does not carry it on into every later save.
+    auto root = juce::ValueTree (valueTreeState.state.getType());
+    root.copyPropertiesAndChildrenFrom (tree, nullptr);
+
+    // A stored value that is not a finite number ("nan", "inf", "1e400")
+    // would reach the host as a NaN or infinite parameter, be shown and be
+    // saved again. Such a value restores as the parameter's default: the
+    // project asked for something we cannot know, and the default is the one
+    // answer that does not depend on what was loaded before. Finite numbers
+    // out of range clamp, as always; those beyond what a float holds are
+    // first brought to the float range, so they cannot turn infinite on the
+    // way into the parameter.
+    for (auto child : root)
+    {
+        if (! child.hasType (parameterNodeType) || ! child.hasProperty (valueProperty))
+            continue;
+
+        auto* parameter = valueTreeState.getParameter (child.getProperty (idProperty).toString());
+        if (parameter == nullptr)
+            continue;
+
+        const auto stored = child.getProperty (valueProperty).toString().getDoubleValue();
+        constexpr auto floatMax = (double) std::numeric_limits<float>::max();
+
+        if (! std::isfinite (stored))
+            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        else if (std::abs (stored) > floatMax)
+            child.setProperty (valueProperty, std::copysign (floatMax, stored), nullptr);
+    }
+
+    return root;
+}
+
+bool VodeZeroAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (input != output)
+        return false;
+
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VodeZeroAudioProcessor();
+}

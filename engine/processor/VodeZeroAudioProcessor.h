@@ -1,0 +1,138 @@
+#pragma once
+
+#include "engine/processor/BypassCrossfade.h"
+#include "engine/core/CompressorCore.h"
+#include "engine/stage/DryPathMixer.h"
+#include "engine/stage/HalfBandOversampler.h"
+#include "engine/processor/LatencyDelay.h"
+#include "engine/processor/MeterMode.h"
+#include "engine/processor/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <limits>
+#include <optional>
+
+// The object a host instantiates, one per plug-in instance: parameters and
+// saved state, the compressor's signal path, and the two meter values the
+// editor reads.
+class VodeZeroAudioProcessor : public juce::AudioProcessor
+{
+public:
+    // designFilters makes the 2x stage's filters at every prepare: the
+    // framework's design, or in tests another, to show what the plug-in does
+    // when a framework's design no longer fits the stage.
+    explicit VodeZeroAudioProcessor (halfband::Designer designFilters = halfband::designFrameworkFilters);
+    ~VodeZeroAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+    // Published by the audio thread after every processed block, each the
+    // maximum since a reader last took it with an exchange against 0:
+    // gain reduction in positive dB, and the output's largest per-channel
+    // mean square.
+    std::atomic<float> gainReductionMeter { 0.0f };
+    std::atomic<float> outputLevelMeter { 0.0f };
+
+    // The editor's meter mode, saved with the project as the state's root
+    // property "meterMode". It lives here rather than in the parameter tree
+    // because the editor sets it on the message thread while a host thread
+    // may be copying that tree to save it. Empty until an editor has set it
+    // or a restored state carried it.
+    void setMeterMode (MeterMode mode) noexcept;
+    std::optional<MeterMode> getMeterMode() const noexcept;
+
+private:
+    // One parameter's atomic plain value, looked up once at construction so
+    // the audio thread never searches by ID (a lookup builds a string, which
+    // allocates). A value that reads as NaN or infinite (a hostile automation
+    // value) reads as the parameter's default instead, so one bad value can
+    // never poison the compressor's running state.
+    struct ParameterReading
+    {
+        ParameterReading (juce::AudioProcessorValueTreeState&, const char* id);
+        float read() const noexcept;
+
+        std::atomic<float>* value;
+        float fallback;
+    };
+
+    struct ParameterValues
+    {
+        explicit ParameterValues (juce::AudioProcessorValueTreeState&);
+        ParameterReading input, output, attack, release, ratio, mix, trim, active;
+    };
+
+    // Clears the outputs that have no input and those beyond the channels
+    // prepared, replaces non-finite input samples with silence, limits huge
+    // ones and returns how many channels to process: 0 when the block is to
+    // be left alone (nothing prepared yet, no channels, no samples).
+    int beginBlock (juce::AudioBuffer<float>&);
+
+    // One block, processed or bypassed: the compressor runs either way, and
+    // the host hears the side it asked for (with a fade when that changed).
+    void runBlock (juce::AudioBuffer<float>&, BypassCrossfade::Side heard);
+    void readBlockSettings();
+    void processHeardChunk (juce::dsp::AudioBlock<float> chunk);
+    void bypassHeardChunk (juce::dsp::AudioBlock<float> chunk);
+    // A copy of the chunk in the scratch buffer.
+    juce::dsp::AudioBlock<float> scratchFor (const juce::dsp::AudioBlock<float>& chunk);
+
+    // One chunk of at most maxBlockSize samples through the whole path: dry
+    // copy, upsampling, the core, downsampling and the mix.
+    void processChunk (juce::dsp::AudioBlock<float> chunk);
+    void publishMeters (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+
+    // A restored tree made safe to hand to the parameters: see the .cpp.
+    juce::ValueTree restorableTree (const juce::XmlElement&) const;
+
+    // The stored integer, or this for none: no mode anyone can set.
+    static constexpr int noMeterMode = std::numeric_limits<int>::min();
+    std::atomic<int> meterMode { noMeterMode };
+
+    CompressorCore core;
+    halfband::Designer designHalfBandFilters;
+    std::unique_ptr<HalfBandOversampler> oversampler;
+    DryPathMixer dryWetMixer;
+    int maxBlockSize = 512;
+    // The channels every buffer of the path was sized for at the last
+    // prepare; a block never has more processed.
+    int preparedChannels = 0;
+
+    ParameterValues parameterValues { valueTreeState };
+    LatencyDelay bypassDelay;
+    juce::AudioBuffer<float> bypassScratch;
+    BypassCrossfade bypassFade;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VodeZeroAudioProcessor)
+};

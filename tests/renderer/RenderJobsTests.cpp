@@ -1,0 +1,176 @@
+// zevo-render --jobs: several files at once, each in a worker process with a
+// plug-in instance of its own. The same bytes whatever the number of jobs,
+// summaries in input order, a failure (or a crash) confined to its file, and
+// an interrupt that leaves no file and no worker behind.
+#include "renderer/RenderTestSupport.h"
+
+#include <map>
+
+using namespace rendertest;
+
+namespace
+{
+    float jobsTone (int channel, double t)
+    {
+        return (float) ((0.1 + 0.5 * (t > 0.3)) * std::sin (2.0 * 3.14159265 * (150.0 + 70.0 * channel) * t));
+    }
+
+    // Each later one shorter, so with several jobs they finish in the
+    // opposite order to the one they were given in.
+    void writeMixedInputs (const Scratch& scratch)
+    {
+        writeAudio (scratch.file ("a.wav"), generate (2, 48000.0, 1.6, jobsTone), 48000.0);
+        writeAudio (scratch.file ("b.flac"), generate (1, 44100.0, 0.9, jobsTone), 44100.0);
+        writeAudio (scratch.file ("c.aiff"), generate (2, 96000.0, 0.5, jobsTone), 96000.0);
+        writeAudio (scratch.file ("d.wav"), generate (1, 22050.0, 0.2, jobsTone), 22050.0, 16);
+    }
+
+    int positionOf (const juce::String& text, const juce::String& part)
+    {
+        return text.indexOf (part);
+    }
+}
+
+TEST (RenderJobs, AnyNumberOfJobsWritesTheSameBytesAndReportsInInputOrder)
+{
+    Scratch scratch;
+    writeMixedInputs (scratch);
+    const juce::StringArray inputs { "a.wav", "b.flac", "c.aiff", "d.wav" };
+    const juce::StringArray names { "a-umbra.wav", "a-umbra.png", "b-umbra.wav", "b-umbra.png",
+                                    "c-umbra.wav", "c-umbra.png", "d-umbra.wav", "d-umbra.png" };
+
+    std::map<int, rendertest::Run> runs;
+    for (const auto jobs : { 1, 2, 4 })
+    {
+        auto arguments = inputs;
+        arguments.addArray ({ "--set", "input=38", "--jobs", juce::String (jobs), "--out-dir", "out" + juce::String (jobs) });
+        if (jobs == 2)
+            arguments.add ("--json");
+        runs[jobs] = runRender (arguments, scratch.folder);
+        ASSERT_EQ (runs[jobs].exitCode, 0) << runs[jobs].output;
+    }
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_TRUE (scratch.file ("out1/" + name).hasIdenticalContentTo (scratch.file ("out2/" + name)));
+        EXPECT_TRUE (scratch.file ("out1/" + name).hasIdenticalContentTo (scratch.file ("out4/" + name)));
+    }
+
+    // d finishes first and a last, yet a's summary comes first.
+    const auto& text = runs[4].output;
+    for (int i = 1; i < inputs.size(); ++i)
+        EXPECT_LT (positionOf (text, "input             " + scratch.file (inputs[i - 1]).getFullPathName()),
+                   positionOf (text, "input             " + scratch.file (inputs[i]).getFullPathName()))
+            << text;
+    const auto report = juce::JSON::parse (runs[2].output.fromFirstOccurrenceOf ("{", true, false));
+    const auto* files = report["files"].getArray();
+    ASSERT_NE (files, nullptr) << runs[2].output;
+    ASSERT_EQ (files->size(), inputs.size());
+    for (int i = 0; i < inputs.size(); ++i)
+        EXPECT_EQ ((*files)[i]["input"].toString(), scratch.file (inputs[i]).getFullPathName());
+}
+
+TEST (RenderJobs, FailingFilesAreReportedInInputOrderAndTheOthersLand)
+{
+    Scratch scratch;
+    writeMixedInputs (scratch);
+    juce::MemoryBlock flac;
+    scratch.file ("b.flac").loadFileAsData (flac);
+    scratch.file ("b.flac").replaceWithData (flac.getData(), flac.getSize() / 2);
+    scratch.file ("c.aiff").replaceWithText ("FORM, but not really");
+
+    const auto run = runRender ({ "a.wav", "b.flac", "c.aiff", "d.wav", "--jobs", "2", "--no-picture", "--out-dir", "out" },
+                                scratch.folder);
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    const auto b = positionOf (run.output, "zevo-render: " + scratch.file ("b.flac").getFullPathName() + " is damaged");
+    const auto c = positionOf (run.output, "zevo-render: cannot read " + scratch.file ("c.aiff").getFullPathName());
+    EXPECT_GE (b, 0) << run.output;
+    EXPECT_GT (c, b) << run.output;
+
+    juce::StringArray expected { "a.wav", "b.flac", "c.aiff", "d.wav", "out", "out/a-umbra.wav", "out/d-umbra.wav" };
+    expected.sort (false);
+    EXPECT_EQ (scratch.listing(), expected);
+}
+
+namespace
+{
+    // Starts a batch of long renders in two workers and, once both are
+    // writing, does one thing to it: signals the batch (SIGTERM to its own
+    // process, or SIGINT to its process group as Ctrl-C does), or crashes a
+    // worker as a faulting plug-in would. Then checks what is left.
+    const juce::String interruptScript = R"py(
+import glob, os, resource, signal, subprocess, sys, time
+exe, folder, action = sys.argv[1:4]
+def no_core_files():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+inputs = sorted(os.path.basename(p) for p in glob.glob(os.path.join(folder, "*.wav")))
+batch = subprocess.Popen([exe] + inputs + ["--jobs", "2", "--out-dir", "out", "--save-preset", "kept.vstpreset"],
+                         cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                         start_new_session=True, preexec_fn=no_core_files)
+def workers():
+    found = []
+    for stat in glob.glob("/proc/[0-9]*/stat"):
+        try:
+            fields = open(stat).read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == batch.pid:
+            found.append(int(stat.split("/")[2]))
+    return found
+deadline = time.monotonic() + 60
+while len(glob.glob(os.path.join(folder, "out", ".*.wav"))) < 2:
+    assert batch.poll() is None, batch.communicate()
+    assert time.monotonic() < deadline, "the workers never started"
+    time.sleep(0.002)
+started = workers()
+assert len(started) == 2, started
+if action == "term":
+    batch.send_signal(signal.SIGTERM)
+elif action == "int":
+    os.killpg(batch.pid, signal.SIGINT)
+else:
+    os.kill(started[0], signal.SIGSEGV)
+out, err = batch.communicate(timeout=120)
+left = sorted(os.path.relpath(p, folder) for p in glob.glob(os.path.join(folder, "**"), recursive=True) + glob.glob(os.path.join(folder, "**", ".*"), recursive=True))
+leftovers = [p for p in left if p != "." and not p.endswith(tuple(inputs)) and p != "out"]
+alive = [w for w in started if os.path.exists("/proc/%d" % w)]
+if action == "crash":
+    assert batch.returncode == 1, (batch.returncode, err)
+    assert "was ended by signal %d" % signal.SIGSEGV in err, err
+    assert err.count("zevo-render: ") == 1, err
+    assert len([p for p in leftovers if p.endswith("-umbra.wav")]) == len(inputs) - 1, leftovers
+    assert not [p for p in leftovers if os.path.basename(p).startswith(".")], leftovers
+else:
+    expected = -signal.SIGTERM if action == "term" else -signal.SIGINT
+    assert batch.returncode == expected, (batch.returncode, err)
+    assert leftovers == [], leftovers
+assert alive == [], alive
+print("checked")
+)py";
+
+    void runInterruptCase (const char* action)
+    {
+        Scratch scratch;
+        for (const auto* name : { "one.wav", "two.wav", "three.wav", "four.wav" })
+            writeAudio (scratch.file (name), generate (1, 44100.0, 60.0, jobsTone), 44100.0, 16);
+        const auto run = runPython (interruptScript, { scratch.folder.getFullPathName(), action });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("checked")) << run.output;
+    }
+}
+
+TEST (RenderJobs, SigtermToTheBatchRemovesEveryJobsFilesAndStopsEveryWorker)
+{
+    runInterruptCase ("term");
+}
+
+TEST (RenderJobs, CtrlCRemovesEveryJobsFilesAndStopsEveryWorker)
+{
+    runInterruptCase ("int");
+}
+
+TEST (RenderJobs, AWorkerThatCrashesTakesOnlyItsOwnFile)
+{
+    runInterruptCase ("crash");
+}
