@@ -54,7 +54,7 @@ namespace render
     Options parseArguments (const juce::StringArray& arguments, const juce::File& workingDirectory)
     {
         Options options;
-        options.bundle = juce::File (ZEVO_VST3_BUNDLE);
+        options.bundle = juce::File (builtBundle);
 
         for (int i = 0; i < arguments.size(); ++i)
         {

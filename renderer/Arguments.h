@@ -8,6 +8,10 @@
 
 namespace render
 {
+    // The VST3 bundle this build made, loaded unless --plugin says otherwise
+    // (its path is generated at configure time: renderer/CMakeLists.txt).
+    extern const char* const builtBundle;
+
     struct Options
     {
         juce::Array<juce::File> inputs;                               // none: render the built-in programme

@@ -4,6 +4,7 @@
 // VST3 module by default, or the LV2 bundle. Nothing here links the plug-in's
 // own code.
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "support/TestPaths.h"
 
 #include "PluginBundles.h"
 
@@ -19,11 +20,11 @@ namespace host
         {
             if (auto* override = std::getenv ("ZEVO_LV2_BUNDLE"))
                 return juce::File (override);
-            return juce::File (ZEVO_LV2_BUNDLE);
+            return juce::File (testpaths::lv2Bundle);
         }
         if (auto* override = std::getenv ("ZEVO_VST3_BUNDLE"))
             return juce::File (override);
-        return juce::File (ZEVO_VST3_BUNDLE);
+        return juce::File (testpaths::vst3Bundle);
     }
 
     inline juce::OwnedArray<juce::PluginDescription> scan (Format format = Format::vst3)

@@ -3,6 +3,7 @@
 // tests/fixtures/states: the current module loads it to the same parameters
 // and bypass, and writes the very same bytes back.
 #include "host/HostFixture.h"
+#include "support/TestPaths.h"
 #include "host/HostStateSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ namespace
 TEST (HostSavedState, ComponentStateOfTheFirstVersionLoadsTheSame)
 {
     juce::MemoryBlock saved;
-    ASSERT_TRUE (juce::File (ZEVO_STATE_FIXTURES).getChildFile (componentFixture).loadFileAsData (saved));
+    ASSERT_TRUE (juce::File (testpaths::stateFixtures).getChildFile (componentFixture).loadFileAsData (saved));
 
     auto instance = host::load();
     ASSERT_NE (instance, nullptr);

@@ -6,6 +6,7 @@
 //
 // Seeded: ZEVO_FUZZ_SEED and ZEVO_FUZZ_ROUNDS replay or lengthen a run.
 #include "host/HostFixture.h"
+#include "support/TestPaths.h"
 #include "host/HostStateSupport.h"
 
 #include <gtest/gtest.h>
@@ -179,7 +180,7 @@ TEST (HostStateFuzz, DamagedStatesAreRefusedOrGiveFiniteParametersAndNeverCrash)
     // A state with every kind of content: moved parameters, the meter mode
     // and the wrapper's bypass flag.
     juce::MemoryBlock pluginBlock;
-    juce::File (ZEVO_STATE_FIXTURES).getChildFile ("1.0.0-meter-mode-output.state").loadFileAsData (pluginBlock);
+    juce::File (testpaths::stateFixtures).getChildFile ("1.0.0-meter-mode-output.state").loadFileAsData (pluginBlock);
     ASSERT_GT (pluginBlock.getSize(), 9u);
     hoststate::setComponentState (*instance, hoststate::withWrapperTrailer (pluginBlock, true));
     const auto original = hoststate::componentState (*instance);

@@ -3,6 +3,7 @@
 // automation. Every output sample must be finite and bounded, and nothing may
 // crash, hang or race (the sanitizer builds run these too).
 #include "host/HostFixture.h"
+#include "support/TestPaths.h"
 #include "host/HostStateSupport.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ TEST (HostTorture, ProcessingStateParametersAndEditorAtOnce)
     instance->prepareToPlay (48000.0, 512);
 
     juce::MemoryBlock pluginBlock;
-    juce::File (ZEVO_STATE_FIXTURES).getChildFile ("1.0.0-meter-mode-output.state").loadFileAsData (pluginBlock);
+    juce::File (testpaths::stateFixtures).getChildFile ("1.0.0-meter-mode-output.state").loadFileAsData (pluginBlock);
     const juce::MemoryBlock states[] = { hoststate::withWrapperTrailer (pluginBlock, false), hoststate::componentState (*instance) };
 
     std::atomic<int> blocks { 0 }, saves { 0 };

@@ -4,6 +4,7 @@
 // with the built bundle installed in it, WAV files through Debian's
 // libsndfile, and zevo-render run as a user runs it.
 #include <sndfile.h>
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ namespace lv2test
     {
         InstalledBundle()
         {
-            const fs::path built (ZEVO_LV2_BUNDLE);
+            const fs::path built (testpaths::lv2Bundle);
             fs::copy (built, scratch.folder / built.filename(), fs::copy_options::recursive);
             previousPath = std::getenv ("LV2_PATH") != nullptr ? std::getenv ("LV2_PATH") : "";
             ::setenv ("LV2_PATH", scratch.folder.c_str(), 1);
@@ -56,7 +57,7 @@ namespace lv2test
                 ::setenv ("LV2_PATH", previousPath.c_str(), 1);
         }
 
-        fs::path bundle() const { return scratch.folder / fs::path (ZEVO_LV2_BUNDLE).filename(); }
+        fs::path bundle() const { return scratch.folder / fs::path (testpaths::lv2Bundle).filename(); }
 
         Scratch scratch;
         std::string previousPath;
@@ -117,7 +118,7 @@ namespace lv2test
     // unless it fails. Returns the exit status.
     inline int runRender (const std::vector<std::string>& arguments, const fs::path& log)
     {
-        std::string command = shellQuoted (ZEVO_RENDER_EXE);
+        std::string command = shellQuoted (testpaths::renderExe);
         for (const auto& argument : arguments)
             command += " " + shellQuoted (argument);
         command += " >" + shellQuoted (log.string()) + " 2>&1";

@@ -1,6 +1,7 @@
 // zevo-render over many files in one call, its JSON summary for scripts, and
 // the LV2 bundle hosted in place of the VST3.
 #include "renderer/RenderTestSupport.h"
+#include "support/TestPaths.h"
 
 using namespace rendertest;
 
@@ -124,7 +125,7 @@ TEST (RenderBatch, TheLv2BundleRendersLikeTheVst3)
     auto viaVst3 = settings;
     viaVst3.addArray ({ "--out", "vst3.wav" });
     auto viaLv2 = settings;
-    viaLv2.addArray ({ "--out", "lv2.wav", "--plugin", ZEVO_LV2_BUNDLE });
+    viaLv2.addArray ({ "--out", "lv2.wav", "--plugin", testpaths::lv2Bundle });
 
     const auto vst3 = runRender (viaVst3, scratch.folder);
     const auto lv2 = runRender (viaLv2, scratch.folder);

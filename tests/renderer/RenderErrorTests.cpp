@@ -1,6 +1,7 @@
 // zevo-render's refusals: each one a clear message, exit code 2, and nothing
 // left behind, not even a temporary file.
 #include "renderer/RenderTestSupport.h"
+#include "support/TestPaths.h"
 
 using namespace rendertest;
 
@@ -40,9 +41,9 @@ TEST (RenderErrors, SayWhatIsWrongExitWith2AndWriteNothing)
         { "missing preset", { path ("good.wav"), "--preset", path ("none.vstpreset") }, { "preset not found", path ("none.vstpreset") } },
         { "preset that is not one", { path ("good.wav"), "--preset", path ("garbage.vstpreset") },
           { "is not a VST3 preset", path ("garbage.vstpreset") } },
-        { "preset for the LV2 bundle", { path ("good.wav"), "--plugin", ZEVO_LV2_BUNDLE, "--preset", path ("garbage.vstpreset") },
+        { "preset for the LV2 bundle", { path ("good.wav"), "--plugin", testpaths::lv2Bundle, "--preset", path ("garbage.vstpreset") },
           { "VST3's own files" } },
-        { "preset saved from the LV2 bundle", { path ("good.wav"), "--plugin", ZEVO_LV2_BUNDLE, "--save-preset", path ("p.vstpreset") },
+        { "preset saved from the LV2 bundle", { path ("good.wav"), "--plugin", testpaths::lv2Bundle, "--save-preset", path ("p.vstpreset") },
           { "VST3's own files" } },
         { "preset name without .vstpreset", { path ("good.wav"), "--save-preset", path ("settings.txt") }, { ".vstpreset" } },
         { "preset saved into a missing folder", { path ("good.wav"), "--save-preset", path ("no-such-folder/p.vstpreset") },

@@ -2,6 +2,7 @@
 // what it saves it loads again exactly, and a preset made by a host from the
 // plug-in's own state loads too.
 #include "renderer/RenderTestSupport.h"
+#include "support/TestPaths.h"
 
 #include "PluginBundles.h"
 
@@ -61,7 +62,7 @@ TEST (RenderPresets, PresetExportedByAHostFromThePluginsStateLoads)
     // A host exports the plug-in's state as a DAW's "save preset" does:
     // through the framework's VST3 hosting, from a live instance.
     juce::String error;
-    auto instance = hosting::loadBundle (juce::File (ZEVO_VST3_BUNDLE), 48000.0, 512, error);
+    auto instance = hosting::loadBundle (juce::File (testpaths::vst3Bundle), 48000.0, 512, error);
     ASSERT_NE (instance, nullptr) << error;
     for (auto* parameter : instance->getParameters())
     {

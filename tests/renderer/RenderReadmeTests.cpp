@@ -2,6 +2,7 @@
 // stands there: over this machine, with zevo-render on the PATH, over a
 // folder of takes with one damaged file among them.
 #include "renderer/RenderTestSupport.h"
+#include "support/TestPaths.h"
 
 using namespace rendertest;
 
@@ -10,7 +11,7 @@ namespace
     // The indented block after the marker line, as a shell script.
     juce::String exampleAfter (const juce::String& marker)
     {
-        const auto lines = juce::StringArray::fromLines (juce::File (ZEVO_README).loadFileAsString());
+        const auto lines = juce::StringArray::fromLines (juce::File (testpaths::readme).loadFileAsString());
         const auto start = lines.indexOf (marker);
         juce::StringArray script;
         for (int i = start + 1; start >= 0 && i < lines.size(); ++i)
@@ -38,7 +39,7 @@ TEST (RenderReadme, TheGnuParallelExampleRendersEveryTakeAndCountsTheFailure)
     Scratch scratch;
     scratch.file ("takes").createDirectory();
     scratch.file ("bin").createDirectory();
-    ASSERT_TRUE (juce::File (ZEVO_RENDER_EXE).createSymbolicLink (scratch.file ("bin/zevo-render"), true));
+    ASSERT_TRUE (juce::File (testpaths::renderExe).createSymbolicLink (scratch.file ("bin/zevo-render"), true));
     writeAudio (scratch.file ("takes/verse.flac"), generate (2, 44100.0, 0.6, readmeTone), 44100.0);
     writeAudio (scratch.file ("takes/chorus.flac"), generate (2, 48000.0, 0.4, readmeTone), 48000.0);
     juce::MemoryBlock whole;

@@ -9,6 +9,7 @@
 // boundary, a stretch boundary, the latency at either end, the reading or the
 // writing) shows as a difference, while the plug-in's own numbers may change.
 #include "renderer/RenderTestSupport.h"
+#include "support/TestPaths.h"
 
 #include "PluginBundles.h"
 
@@ -35,7 +36,7 @@ namespace rendertest
                                                      const Settings& settings)
     {
         juce::String error;
-        auto instance = hosting::loadBundle (juce::File (ZEVO_VST3_BUNDLE), sampleRate, blockSize, error);
+        auto instance = hosting::loadBundle (juce::File (testpaths::vst3Bundle), sampleRate, blockSize, error);
         if (instance == nullptr)
         {
             ADD_FAILURE() << error;

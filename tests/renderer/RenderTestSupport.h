@@ -3,6 +3,7 @@
 // Runs the built zevo-render as a user would, in a child process, over real
 // files written into a scratch folder.
 #include <juce_audio_formats/juce_audio_formats.h>
+#include "support/TestPaths.h"
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ namespace rendertest
         juce::StringArray command;
         if (workingDirectory != juce::File())
             command.addArray ({ "/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", workingDirectory.getFullPathName() });
-        command.add (ZEVO_RENDER_EXE);
+        command.add (testpaths::renderExe);
         command.addArray (arguments);
         return runProcess (command);
     }
@@ -54,7 +55,7 @@ namespace rendertest
     // output say whether what it checked holds.
     inline Run runPython (const juce::String& script, const juce::StringArray& arguments)
     {
-        juce::StringArray command { "python3", "-c", script, ZEVO_RENDER_EXE };
+        juce::StringArray command { "python3", "-c", script, testpaths::renderExe };
         command.addArray (arguments);
         return runProcess (command);
     }

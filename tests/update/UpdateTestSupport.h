@@ -5,6 +5,7 @@
 // thread deliver posted results, and a recorder for those deliveries.
 
 #include "update/UpdateChecker.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -116,7 +117,7 @@ namespace updatetest
             return stream != nullptr ? juce::JSON::parse (stream->readEntireStreamAsString()) : juce::var();
         }
 
-        static juce::File scriptFile() { return juce::File (ZEVO_FEED_SERVER); }
+        static juce::File scriptFile() { return juce::File (testpaths::feedServer); }
 
     private:
         juce::ChildProcess process;

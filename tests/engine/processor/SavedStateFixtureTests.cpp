@@ -3,6 +3,7 @@
 // later version must load them to the same values: an old project opens the
 // same.
 #include "engine/processor/VodeZeroAudioProcessor.h"
+#include "support/TestPaths.h"
 #include "support/MeterModePrinting.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 
 namespace
 {
-    juce::File fixtureFolder() { return juce::File (ZEVO_STATE_FIXTURES); }
+    juce::File fixtureFolder() { return juce::File (testpaths::stateFixtures); }
 
     using Values = std::map<juce::String, float>;
 
