@@ -78,6 +78,16 @@ namespace coretest
         return v;
     }
 
+    // The first sample whose bits differ between two signals of one length,
+    // or -1.
+    inline long firstDifferentSample (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (bitsOf (a[i]) != bitsOf (b[i]))
+                return static_cast<long> (i);
+        return -1;
+    }
+
     inline void expectSameState (const CompressorCore& a, const CompressorCore& b)
     {
         using P = CompressorCoreProbe;
