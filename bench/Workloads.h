@@ -40,20 +40,33 @@ namespace bench
         CoreWorkload (double rate, int blockSize)
             : oversampledLength (2 * blockSize), signal (programme (oversampledLength)), work (signal)
         {
-            core.setBlockSettings (34.0f, 0.0f, 450.0f, 450.0f, 0.0f, true);
+            core.setBlockSettings (settings);
             core.prepare (rate);
         }
 
         const float* processOneBlock() override
         {
             work.makeCopyOf (signal, true);
-            core.setBlockSettings (34.0f, 0.0f, 450.0f, 450.0f, 0.0f, true);
+            core.setBlockSettings (settings);
             core.processStereo (work.getWritePointer (0), work.getWritePointer (1), oversampledLength);
             core.endChunk();
             return work.getReadPointer (0);
         }
 
     private:
+        // INPUT 34 dB (compressing hard), attack 450 us, release 450 ms,
+        // ratio 4, Auto Trim on.
+        static CoreSettings workloadSettings()
+        {
+            CoreSettings s;
+            s.inputDb = 34.0f;
+            s.attackMicros = 450.0f;
+            s.releaseMillis = 450.0f;
+            s.autoTrim = true;
+            return s;
+        }
+
+        const CoreSettings settings = workloadSettings();
         int oversampledLength;
         CompressorCore core;
         juce::AudioBuffer<float> signal, work;

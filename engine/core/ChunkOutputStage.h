@@ -14,7 +14,7 @@
 
 #include "engine/core/CentredTanh.h"
 #include "engine/core/ChunkDetector.h"
-#include "engine/core/CompressorCore.h"
+#include "engine/core/CoreSteps.h"
 #include "engine/core/FastMath.h"
 
 #include <algorithm>
@@ -22,18 +22,29 @@
 
 namespace corechunk
 {
+    // The shaper as the core's block settings leave it: the gain in front
+    // of tanh, tanh of the bias, and the gain after it.
+    struct ShaperSettings
+    {
+        double drive, centre, norm;
+    };
+
     // gainSteady: the output gain's glide stands still (glideStandsStill,
     // ChunkDetector.h).
     template <bool stereo, bool gainSteady>
     class OutputStage
     {
     public:
-        explicit OutputStage (const CompressorCore& core)
-            : c (core.gainSmoothCoeff), oneMinusC (1.0 - core.gainSmoothCoeff), target (core.outputGainTarget),
-              gain (core.outputGain), drive (core.shaperDrive),
-              shaper (core.shaperCentre, (1.0 - core.shaperCentre * core.shaperCentre) * core.shaperNorm),
-              dcCoeff (core.dcBlockCoeff),
-              dcL (core.dcBlock[0]), dcR (core.dcBlock[1])
+        // Starts from the core's output gain (smoothed, with its glide
+        // coefficient and target), its shaper and its DC blockers (left,
+        // right).
+        OutputStage (double gainSmoothCoeff, double outputGain, double outputGainTarget, const ShaperSettings& shaperSettings,
+                     double dcBlockCoeff, const corestep::DcBlockState (&dcBlock)[2])
+            : c (gainSmoothCoeff), oneMinusC (1.0 - gainSmoothCoeff), target (outputGainTarget),
+              gain (outputGain), drive (shaperSettings.drive),
+              shaper (shaperSettings.centre, (1.0 - shaperSettings.centre * shaperSettings.centre) * shaperSettings.norm),
+              dcCoeff (dcBlockCoeff),
+              dcL (dcBlock[0]), dcR (dcBlock[1])
         {
 #if ZEVO_SSE2
             lastShaped = _mm_set_pd (dcR.lastShaped, dcL.lastShaped);
@@ -62,7 +73,9 @@ namespace corechunk
                 shape (j, linear[j], in, left, right);
         }
 
-        void storeInto (CompressorCore& core)
+        // Hands back the smoothed output gain and the DC blockers' memories
+        // (the right one only in stereo).
+        void storeInto (double& outputGain, corestep::DcBlockState (&dcBlock)[2])
         {
 #if ZEVO_SSE2
             _mm_storel_pd (&dcL.lastShaped, lastShaped);
@@ -70,10 +83,10 @@ namespace corechunk
             _mm_storel_pd (&dcL.lastOutput, lastOutput);
             _mm_storeh_pd (&dcR.lastOutput, lastOutput);
 #endif
-            core.outputGain = gain;
-            core.dcBlock[0] = dcL;
+            outputGain = gain;
+            dcBlock[0] = dcL;
             if (stereo)
-                core.dcBlock[1] = dcR;
+                dcBlock[1] = dcR;
         }
 
     private:
@@ -149,7 +162,7 @@ namespace corechunk
         const double drive;
         const fastmath::CentredTanh shaper;
         const double dcCoeff;
-        DcBlockState dcL, dcR;
+        corestep::DcBlockState dcL, dcR;
 #if ZEVO_SSE2
         // The DC blockers' memories, left low.
         __m128d lastShaped, lastOutput;

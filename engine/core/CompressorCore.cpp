@@ -39,13 +39,13 @@ void CompressorCore::prepare (double hostSampleRate)
     programMemory = 0.0;
     inputGain = inputGainTarget;
     outputGain = outputGainTarget;
-    dcBlock[0] = DcBlockState {};
-    dcBlock[1] = DcBlockState {};
+    dcBlock[0] = corestep::DcBlockState {};
+    dcBlock[1] = corestep::DcBlockState {};
     releaseUpdateCounter = 0;
     blockPeakGainReductionDb = 0.0f;
 }
 
-void CompressorCore::setBlockSettings (float inputDb, float outputDb, float attack, float release, float ratio, bool autoTrim)
+void CompressorCore::setBlockSettings (const CoreSettings& settings)
 {
     const VoicingProfile& p = *voicing;
 
@@ -53,15 +53,15 @@ void CompressorCore::setBlockSettings (float inputDb, float outputDb, float atta
     //    compressor is driven; with this profile INPUT 24 dB is unity gain.
     //    The dB sum is formed in single precision (as the parameter values
     //    are), and only the division and the power are done in double.
-    const float inputGainDb = inputDb + p.thresholdDb - p.inputOffsetDb;
+    const float inputGainDb = settings.inputDb + p.thresholdDb - p.inputOffsetDb;
     inputGainTarget = std::pow (10.0, static_cast<double> (inputGainDb) / 20.0);
 
     // 2. Output gain. Auto Trim lowers the output by as much as INPUT raises
     //    it, so INPUT changes the amount of compression rather than the
     //    loudness. It follows the target, not the smoothed gain, so both glide
     //    together.
-    outputGainTarget = std::pow (10.0, static_cast<double> (outputDb) / 20.0);
-    if (autoTrim)
+    outputGainTarget = std::pow (10.0, static_cast<double> (settings.outputDb) / 20.0);
+    if (settings.autoTrim)
         outputGainTarget = outputGainTarget / inputGainTarget;
 
     // 3. The ratio arrives as a choice index stored in a float; it is truncated
@@ -69,7 +69,7 @@ void CompressorCore::setBlockSettings (float inputDb, float outputDb, float atta
     //    the int range (or a NaN) cannot reach an int conversion; for every
     //    value the parameter can produce the result is the same. Index 4 is
     //    ALL: every ratio button pressed together.
-    const double index = std::trunc (static_cast<double> (ratio));
+    const double index = std::trunc (static_cast<double> (settings.ratioChoice));
     const bool all = (index == 4.0);
 
     // 4. Slope = ratio minus one, so the steady state above the knee gives
@@ -112,10 +112,10 @@ void CompressorCore::setBlockSettings (float inputDb, float outputDb, float atta
     // 12. The exps are only worth paying when the times or the mode changed.
     //     Exact float comparison; with != a NaN on either side counts as a
     //     change, so a NaN never silently keeps stale coefficients.
-    if (attack != attackMicros || release != releaseMillis || all != allButtons)
+    if (settings.attackMicros != attackMicros || settings.releaseMillis != releaseMillis || all != allButtons)
     {
-        attackMicros = attack;
-        releaseMillis = release;
+        attackMicros = settings.attackMicros;
+        releaseMillis = settings.releaseMillis;
         allButtons = all;
         updateAttackCoefficient();
     }
@@ -226,7 +226,7 @@ void CompressorCore::processSample (float& left, float* right)
     // 12./13. Biased tanh shaper, centred and normalised to unity small-signal
     //         gain, then the one-pole DC blocker (the bias produces DC on loud
     //         material), then the output gain.
-    const auto shapeAndBlock = [this, g] (double x, DcBlockState& state) {
+    const auto shapeAndBlock = [this, g] (double x, corestep::DcBlockState& state) {
         const double s = (std::tanh (g * x * shaperDrive + shaperBias) - shaperCentre) * shaperNorm;
         const double y = state.lastOutput * dcBlockCoeff + (s - state.lastShaped);
         state.lastShaped = s;

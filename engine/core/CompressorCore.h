@@ -2,14 +2,9 @@
 
 #include <cstdint>
 
+#include "CoreSettings.h"
+#include "CoreSteps.h"
 #include "VoicingProfile.h"
-
-// Memory of the DC blocker for one channel.
-struct DcBlockState
-{
-    double lastShaped = 0.0;  // previous shaper output of this channel
-    double lastOutput = 0.0;  // previous DC-blocker output of this channel
-};
 
 // The per-sample compressor: a stereo-linked limiting compressor whose gain
 // computer looks at the level its own gain reduction produces (feedback) and is
@@ -18,17 +13,59 @@ struct DcBlockState
 // after long compression; the gain-reduced signal then passes a biased tanh
 // shaper and a DC blocker.
 //
-// A plain record with no framework dependency: it never allocates, locks or
-// blocks, so it can run on the audio thread. The signal path drives it from
+// A plain value type with no framework dependency: it never allocates, locks
+// or blocks, so it can run on the audio thread. The signal path drives it from
 // inside the 2x oversampled section, so every rate, time constant and sample
 // count here is at the oversampled rate.
 //
-// The fields are public and listed in the order the processor keeps them; the
-// initial values are the ones a freshly constructed processor has. Fields
-// marked "per block" are rewritten by setBlockSettings before any audio runs.
-// All signal state and arithmetic is 64-bit; samples are 32-bit floats.
-struct CompressorCore
+// What the signal path needs is the functions below and the meter's peak; the
+// state is the core's own. The tests look at it through CompressorCoreProbe
+// (tests/engine/core), the one friend it has.
+class CompressorCore
 {
+public:
+    // Sets every rate-dependent coefficient for twice hostSampleRate and clears
+    // the running state. Keeps the cached attack, release and mode and the gain
+    // targets of the last block.
+    void prepare (double hostSampleRate);
+
+    // Takes the parameter values once per block.
+    void setBlockSettings (const CoreSettings&);
+
+    // Processes one oversampled sample in place. right == nullptr means there
+    // is no second channel: the detector then sees only the left sample and
+    // only the left DC blocker is used.
+    void processSample (float& left, float* right);
+
+    // Called after the last sample of every oversampled chunk.
+    void endChunk();
+
+    // Whole-chunk loops for the signal path: the same steps as processSample,
+    // in the same order, with the per-chunk work hoisted out of the loop, the
+    // state held in locals, and the transcendental functions replaced by our
+    // own (FastMath.h). Quiet passages, where the detector is
+    // provably below the knee, give exactly processSample's result; elsewhere
+    // the result agrees with processSample to rounding level (ErrorBudget.md).
+    // endChunk is not called.
+    void processStereo (float* left, float* right, int numSamples);
+    void processMono (float* left, int numSamples);
+
+    // The largest gain reduction (positive dB) since the last call, for the
+    // meter; starts the next period at 0.
+    float takePeakGainReductionDb()
+    {
+        const float peak = blockPeakGainReductionDb;
+        blockPeakGainReductionDb = 0.0f;
+        return peak;
+    }
+
+private:
+    friend struct CompressorCoreProbe;
+
+    // The fields in the order the processor keeps them; the initial values
+    // are the ones a freshly constructed processor has. Fields marked "per
+    // block" are rewritten by setBlockSettings before any audio runs. All
+    // signal state and arithmetic is 64-bit; samples are 32-bit floats.
     const VoicingProfile* voicing = &UMBRA;  // tuning numbers, never changed
 
     double oversampledRate = 48000.0;  // Hz; twice the host rate after prepare
@@ -61,18 +98,8 @@ struct CompressorCore
     double gainReductionDb = 0.0;           // current gain change G in dB; never positive
     double programMemory = 0.0;             // program memory H, 0 to 1
     std::int32_t releaseUpdateCounter = 0;  // samples since the release coefficient was refreshed (0..31)
-    DcBlockState dcBlock[2] {};             // channel 0 (left) and channel 1 (right)
+    corestep::DcBlockState dcBlock[2] {};   // channel 0 (left) and channel 1 (right)
     float blockPeakGainReductionDb = 0.0f;  // largest reduction (positive dB) since the signal path last took it
-
-    // Sets every rate-dependent coefficient for twice hostSampleRate and clears
-    // the running state. Keeps the cached attack, release and mode and the gain
-    // targets of the last block.
-    void prepare (double hostSampleRate);
-
-    // Takes the raw parameter values once per block: INPUT and OUTPUT in dB,
-    // attack in microseconds, release in milliseconds, the ratio choice index
-    // (0..4, as a float) and the Auto Trim switch.
-    void setBlockSettings (float inputDb, float outputDb, float attack, float release, float ratio, bool autoTrim);
 
     // Recomputes the attack coefficient and then the release coefficient.
     void updateAttackCoefficient();
@@ -80,25 +107,6 @@ struct CompressorCore
     // Recomputes the release coefficient from the current program memory.
     void updateReleaseCoefficient();
 
-    // Processes one oversampled sample in place. right == nullptr means there
-    // is no second channel: the detector then sees only the left sample and
-    // only dcBlock[0] is used.
-    void processSample (float& left, float* right);
-
-    // Called after the last sample of every oversampled chunk.
-    void endChunk();
-
-    // Whole-chunk loops for the signal path: the same steps as processSample,
-    // in the same order, with the per-chunk work hoisted out of the loop, the
-    // state held in locals, and the transcendental functions replaced by our
-    // own (FastMath.h). Quiet passages, where the detector is
-    // provably below the knee, give exactly processSample's result; elsewhere
-    // the result agrees with processSample to rounding level (the tests hold
-    // it to 1e-9 relative). endChunk is not called.
-    void processStereo (float* left, float* right, int numSamples);
-    void processMono (float* left, int numSamples);
-
-private:
     template <bool stereo>
     void processChunk (float* left, float* right, int numSamples);
     template <bool stereo, bool outputGainSteady>

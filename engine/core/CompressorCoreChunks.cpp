@@ -67,7 +67,8 @@ void CompressorCore::runChunk (float* left, float* right, int numSamples)
     corechunk::Detector detector (gainSmoothCoeff, inputGain, inputGainTarget,
                                   corechunk::GainComputer::quietPeak (threshold, memoryDb, kneeWidth));
     corechunk::GainComputer gainComputer (slope, kneeWidth, curve, attackCoeff, releaseCoeff);
-    corechunk::OutputStage<stereo, outputGainSteady> outputStage (*this);
+    corechunk::OutputStage<stereo, outputGainSteady> outputStage (gainSmoothCoeff, outputGain, outputGainTarget,
+                                                                  { shaperDrive, shaperCentre, shaperNorm }, dcBlockCoeff, dcBlock);
 
     double G = gainReductionDb, H = programMemory;
     int counter = releaseUpdateCounter;
@@ -127,7 +128,7 @@ void CompressorCore::runChunk (float* left, float* right, int numSamples)
     }
 
     inputGain = detector.inputGain();
-    outputStage.storeInto (*this);
+    outputStage.storeInto (outputGain, dcBlock);
     gainReductionDb = G;
     programMemory = H;
     releaseUpdateCounter = counter;

@@ -42,4 +42,11 @@ namespace corestep
     {
         return std::isfinite (sample) ? sample : 0.0f;
     }
+
+    // Memory of the DC blocker for one channel.
+    struct DcBlockState
+    {
+        double lastShaped = 0.0;  // previous shaper output of this channel
+        double lastOutput = 0.0;  // previous DC-blocker output of this channel
+    };
 }

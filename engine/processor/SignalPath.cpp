@@ -164,12 +164,14 @@ void VodeZeroAudioProcessor::runBlock (juce::AudioBuffer<float>& buffer, BypassC
 
 void VodeZeroAudioProcessor::readBlockSettings()
 {
-    core.setBlockSettings (parameterValues.input.read(),
-                           parameterValues.output.read(),
-                           parameterValues.attack.read(),
-                           parameterValues.release.read(),
-                           parameterValues.ratio.read(),
-                           parameterValues.trim.read() > 0.5f);
+    CoreSettings settings;
+    settings.inputDb = parameterValues.input.read();
+    settings.outputDb = parameterValues.output.read();
+    settings.attackMicros = parameterValues.attack.read();
+    settings.releaseMillis = parameterValues.release.read();
+    settings.ratioChoice = parameterValues.ratio.read();
+    settings.autoTrim = parameterValues.trim.read() > 0.5f;
+    core.setBlockSettings (settings);
 
     // "active" off crossfades to the dry signal; the compressor keeps running
     // so its gain reduction and program memory are ready when it comes back.
@@ -232,8 +234,7 @@ void VodeZeroAudioProcessor::publishMeters (const juce::AudioBuffer<float>& buff
     // A reader's exchange that lands between a load and its store may be
     // undone, so it sees the older maximum once more; the meter tolerates
     // that, and the audio thread never waits.
-    const auto peakReduction = core.blockPeakGainReductionDb;
-    core.blockPeakGainReductionDb = 0.0f;
+    const auto peakReduction = core.takePeakGainReductionDb();
     gainReductionMeter.store (juce::jmax (peakReduction, gainReductionMeter.load()));
 
     float meanSquare = 0.0f;

@@ -12,6 +12,7 @@
 #include "LongSignals.h"
 #include "support/ProcessorHarness.h"
 
+#include "core/CompressorCoreProbe.h"
 #include "engine/core/CompressorCore.h"
 #include "engine/stage/HalfBandFilterRunner.h"
 
@@ -64,11 +65,12 @@ namespace
 
     void addState (Digest& d, const CompressorCore& core)
     {
-        for (double x : { core.gainReductionDb, core.programMemory, core.releaseCoeff, core.inputGain, core.outputGain,
-                          core.dcBlock[0].lastShaped, core.dcBlock[0].lastOutput, core.dcBlock[1].lastShaped,
-                          core.dcBlock[1].lastOutput })
+        using P = CompressorCoreProbe;
+        for (double x : { P::gainReductionDb (core), P::programMemory (core), P::releaseCoeff (core), P::inputGain (core),
+                          P::outputGain (core), P::dcBlock (core)[0].lastShaped, P::dcBlock (core)[0].lastOutput,
+                          P::dcBlock (core)[1].lastShaped, P::dcBlock (core)[1].lastOutput })
             d.add (x);
-        d.add (&core.blockPeakGainReductionDb, sizeof (float));
+        d.add (&P::peakGainReductionDb (core), sizeof (float));
     }
 }
 
@@ -81,8 +83,15 @@ TEST (BuildFingerprint, CoreChunkLoops)
     for (float ratio : { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f })
         for (bool stereo : { true, false })
         {
+            CoreSettings settings;
+            settings.inputDb = 30.0f + 6.0f * ratio;
+            settings.outputDb = 6.0f;
+            settings.attackMicros = 20.0f + 150.0f * ratio;
+            settings.releaseMillis = 50.0f + 200.0f * ratio;
+            settings.ratioChoice = ratio;
+            settings.autoTrim = ratio < 2.0f;
             CompressorCore core;
-            core.setBlockSettings (30.0f + 6.0f * ratio, 6.0f, 20.0f + 150.0f * ratio, 50.0f + 200.0f * ratio, ratio, ratio < 2.0f);
+            core.setBlockSettings (settings);
             core.prepare (48000.0);
             auto left = awkwardSignal (loop, 0, length), right = awkwardSignal (loop, 1, length);
 
@@ -90,7 +99,14 @@ TEST (BuildFingerprint, CoreChunkLoops)
             for (int start = 0, k = 0; start < length; ++k)
             {
                 if (k % 50 == 49)
-                    core.setBlockSettings (24.0f + (float) (k % 7) * 5.0f, -3.0f, 450.0f, 100.0f, ratio, k % 2 == 0);
+                {
+                    settings.inputDb = 24.0f + (float) (k % 7) * 5.0f;
+                    settings.outputDb = -3.0f;
+                    settings.attackMicros = 450.0f;
+                    settings.releaseMillis = 100.0f;
+                    settings.autoTrim = k % 2 == 0;
+                    core.setBlockSettings (settings);
+                }
                 const int len = std::min (chunks[k % 7], length - start);
                 if (stereo)
                     core.processStereo (left.data() + start, right.data() + start, len);

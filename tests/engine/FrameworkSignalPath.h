@@ -15,6 +15,7 @@
 #include "engine/core/CompressorCore.h"
 #include "engine/stage/DryPathMixer.h"
 #include "engine/stage/HalfBandOversampler.h"
+#include "engine/processor/Parameters.h"
 #include "engine/processor/VodeZeroAudioProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -23,19 +24,29 @@
 
 namespace oracle
 {
-    // The raw parameter values one block is processed with.
+    // The raw parameter values one block is processed with: the core's, and
+    // the dry/wet mix's.
     struct BlockSettings
     {
-        float input, output, attack, release, ratio, mix;
-        bool trim, active;
+        CoreSettings core;
+        float mix = 1.0f;
+        bool active = true;
     };
 
     // The settings a processor's parameters hold now, as the reference takes them.
     inline BlockSettings settingsOf (VodeZeroAudioProcessor& processor)
     {
         auto raw = [&] (const char* id) { return processor.valueTreeState.getRawParameterValue (id)->load(); };
-        return { raw ("input"), raw ("output"), raw ("attack"), raw ("release"), raw ("ratio"), raw ("mix"),
-                 raw ("trim") > 0.5f, raw ("active") > 0.5f };
+        BlockSettings s;
+        s.core.inputDb = raw (ParameterIds::input);
+        s.core.outputDb = raw (ParameterIds::output);
+        s.core.attackMicros = raw (ParameterIds::attack);
+        s.core.releaseMillis = raw (ParameterIds::release);
+        s.core.ratioChoice = raw (ParameterIds::ratio);
+        s.core.autoTrim = raw (ParameterIds::trim) > 0.5f;
+        s.mix = raw (ParameterIds::mix);
+        s.active = raw (ParameterIds::active) > 0.5f;
+        return s;
     }
 
     // How the core is driven: the chunk loops the processor uses, or the
@@ -107,7 +118,7 @@ namespace oracle
             juce::ScopedNoDenormals noDenormals;
 
             const auto ns = buffer.getNumSamples();
-            core.setBlockSettings (s.input, s.output, s.attack, s.release, s.ratio, s.trim);
+            core.setBlockSettings (s.core);
             floor.mixer.setWetMixProportion (s.active ? juce::jlimit (0.0f, 1.0f, s.mix) : 0.0f);
 
             juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), static_cast<size_t> (numChannels),
@@ -127,7 +138,7 @@ namespace oracle
                 floor.oversampler->processSamplesDown (sub);
                 floor.mixer.mixWetSamples (sub);
             }
-            core.blockPeakGainReductionDb = 0.0f;
+            core.takePeakGainReductionDb();
         }
 
     private:
