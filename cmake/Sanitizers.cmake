@@ -13,3 +13,14 @@ if(ZEVO_SANITIZE)
     add_compile_options(${_zevo_sanitize_flags} -O1 -g)
     add_link_options(${_zevo_sanitize_flags})
 endif()
+
+# Called once the framework's targets exist. A Debug build's recommended flags
+# end every command line with -O0, which would undo the -O1 above: our code
+# under a sanitizer would run several times slower, and so would its tests.
+# The framework's own sources keep their cheaper flags
+# (cmake/FrameworkSources.cmake).
+function(zevo_sanitizers_keep_optimisation)
+    if(ZEVO_SANITIZE AND TARGET juce_recommended_config_flags)
+        set_property(TARGET juce_recommended_config_flags PROPERTY INTERFACE_COMPILE_OPTIONS "")
+    endif()
+endfunction()
