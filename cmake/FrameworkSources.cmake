@@ -2,9 +2,9 @@
 # plug-in's shared code, the hosting library and the plug-in wrappers). Set
 # here once, as properties of the files, for every target that compiles them.
 #
-# - They are never batched into a unity build (cmake/UnityBuild.cmake): each
-#   is a unity file of its own already, and some set options before they
-#   include their module's header.
+# - They are never batched into a unity build (cmake/UnityBuild.cmake leaves
+#   out everything outside our tree): each is a unity file of its own
+#   already, and some set options before they include their module's header.
 # - In a sanitizer tree they compile without optimisation and with line
 #   tables only (-O0 -g1): a sanitizer's stack traces still name every file and
 #   line, and they compile in far less time (the framework's largest file,
@@ -14,9 +14,6 @@
 
 file(GLOB_RECURSE ZEVO_FRAMEWORK_SOURCES
     "${ZEVO_JUCE_DIR}/modules/*.cpp" "${ZEVO_JUCE_DIR}/modules/*.mm" "${ZEVO_JUCE_DIR}/modules/*.c")
-
-set_source_files_properties(${ZEVO_FRAMEWORK_SOURCES} DIRECTORY "${CMAKE_SOURCE_DIR}"
-    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 if(ZEVO_SANITIZE)
     set_source_files_properties(${ZEVO_FRAMEWORK_SOURCES} DIRECTORY "${CMAKE_SOURCE_DIR}"

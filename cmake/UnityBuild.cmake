@@ -29,16 +29,27 @@ function(zevo_unity_build target)
     # files of one folder. A program that links its own build of one folder's
     # files ahead of a library built from the same files (the scalar engine
     # tests) then never pulls in a library batch that defines them again.
+    #
+    # The batch files are written here rather than by CMake's own unity
+    # build, which includes each file by its absolute path: the compiler
+    # cache would then see different text in every clone and never serve a
+    # fresh one (CI's included). Ours include each file by its path relative
+    # to the batch file, which is the same in every clone.
     get_target_property(sources ${target} SOURCES)
     get_target_property(sourceDir ${target} SOURCE_DIR)
-    set(counts "")
+    get_target_property(binaryDir ${target} BINARY_DIR)
+    set(batchDir "${binaryDir}/unity/${target}")
+    set(kept "")
+    set(keys "")
     foreach(source IN LISTS sources)
         if(NOT source MATCHES "\\.(cpp|cxx|cc)$" OR source MATCHES "^\\$<")
+            list(APPEND kept "${source}")
             continue()
         endif()
         get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${sourceDir}")
         file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${path}")
         if(relative MATCHES "^\\.\\.")  # the framework's sources are never batched
+            list(APPEND kept "${source}")
             continue()
         endif()
         get_filename_component(folder "${relative}" DIRECTORY)
@@ -48,9 +59,20 @@ function(zevo_unity_build target)
         endif()
         math(EXPR batch "${count_${key}} / ${ZEVO_UNITY_BATCH_SIZE}")
         math(EXPR count_${key} "${count_${key}} + 1")
-        set_source_files_properties("${path}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${key}_${batch}")
+        set(name "${key}_${batch}")
+        if(NOT name IN_LIST keys)
+            list(APPEND keys "${name}")
+            set(content_${name} "/* One batch of ${target}'s files (cmake/UnityBuild.cmake). */\n")
+        endif()
+        file(RELATIVE_PATH include "${batchDir}" "${path}")
+        string(APPEND content_${name} "#include \"${include}\"\n")
     endforeach()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    foreach(name IN LISTS keys)
+        # Written only when its text changes, so configuring again rebuilds nothing.
+        file(CONFIGURE OUTPUT "${batchDir}/${name}.cpp" CONTENT "${content_${name}}" @ONLY)
+        list(APPEND kept "${batchDir}/${name}.cpp")
+    endforeach()
+    set_property(TARGET ${target} PROPERTY SOURCES "${kept}")
     # A test fixture in a file's anonymous namespace is right in its own
     # file; GCC only warns because the batch includes that file.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
