@@ -17,7 +17,7 @@ supp="$PWD/tests/sanitizers"
 configure_and_build() { # dir, sanitizers, then targets
   local dir=$1 sanitizers=$2; shift 2
   zevo_configure "$dir" -DCMAKE_BUILD_TYPE=Debug -DZEVO_SANITIZE="$sanitizers" -DZEVO_BUILD_TESTS=ON \
-    -DZEVO_BUILD_BENCHMARKS=OFF -DZEVO_BUILD_TOOLS=OFF -DZEVO_BUILD_VALIDATOR=OFF
+    -DZEVO_BUILD_BENCHMARKS=OFF -DZEVO_BUILD_TOOLS=OFF -DZEVO_BUILD_VALIDATOR=OFF -DZEVO_LINKER=mold
   zevo_build "$dir" "$@"
 }
 # The release tree's tests may be running beside these builds (tools/test.sh):
