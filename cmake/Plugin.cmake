@@ -102,6 +102,7 @@ target_link_libraries(ZevoDoroUmbra
         zevo_compiler_options
     PUBLIC
         juce::juce_recommended_config_flags)
+zevo_use_shared_framework(ZevoDoroUmbra)
 
 # Anything else that links the shared code (tests, benchmarks) sees the same
 # headers and the same JUCE configuration as the module.
