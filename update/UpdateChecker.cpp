@@ -1,5 +1,7 @@
 #include "update/UpdateChecker.h"
 
+#include "update/TlsThreadState.h"
+
 #include <cstdlib>
 
 namespace
@@ -81,6 +83,12 @@ void UpdateChecker::startCheck (juce::String currentVersionToUse, std::function<
 
 void UpdateChecker::run()
 {
+    // On every way out of this thread (update/TlsThreadState.h).
+    struct ReleaseTlsStateOnReturn
+    {
+        ~ReleaseTlsStateOnReturn() { releaseTlsThreadState(); }
+    } releaseTlsState;
+
     Result result;
     result.downloadUrl = defaultDownloadUrl;
 
