@@ -37,16 +37,12 @@ export TSAN_OPTIONS="suppressions=$supp/tsan.supp:second_deadlock_stack=1:$commo
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit and host tests"
 asan="$BUILD_DIR-asan"
 configure_and_build "$asan" address,undefined zevo_unit_tests zevo_host_tests
-zevo_tests_start asan "$asan" -L 'unit|host'
+zevo_tests_start asan "$asan"
 
-# The tests where threads meet: the host torture tests, the editor opened and
-# closed through the host, bypass, the update checker and the meter mode. (Not
-# the state fuzzing, which runs on one thread: the framework leaves a mutex
-# locked at each of its thousands of restores, and ThreadSanitizer's deadlock
-# detector gives up after 64 locks held at once.)
+# The tests where threads meet (which ones: tests/CMakeLists.txt).
 echo "== ThreadSanitizer: the tests where threads meet"
 tsan="$BUILD_DIR-tsan"
 configure_and_build "$tsan" thread zevo_unit_tests zevo_host_tests
-zevo_tests_start tsan "$tsan" -R 'HostTorture|HostEditor|HostBypass|UpdateChecker|MeterMode'
+zevo_tests_start tsan "$tsan"
 
 zevo_tests_wait

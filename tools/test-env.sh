@@ -61,7 +61,11 @@ zevo_tests_wait() {
   for run in "${zevo_test_runs[@]}"; do
     IFS='|' read -r name pid log <<<"$run"
     if wait "$pid"; then
-      echo "== $name: $(grep -E 'tests passed' "$log" | tail -n 1)"
+      # A sanitizer tree runs its programs in shards (cmake/TestShards.cmake),
+      # so CTest's count is of shards: the cases are counted from their output.
+      local cases
+      cases=$(grep -c '^\[       OK \]' "$(dirname "$log")/Temporary/LastTest.log" 2>/dev/null || true)
+      echo "== $name: $(grep -E 'tests passed' "$log" | tail -n 1) (${cases:-0} test cases passed)"
     else
       echo "== $name: FAILED; its log ($log):"
       cat "$log"
