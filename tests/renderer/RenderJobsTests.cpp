@@ -151,9 +151,12 @@ print("checked")
 
     void runInterruptCase (const char* action)
     {
+        // Long enough that no job can end between the two workers' starts
+        // (a worker loads the plug-in first, which takes longer on a busy
+        // machine) and the signal: a job that ended keeps its file.
         Scratch scratch;
         for (const auto* name : { "one.wav", "two.wav", "three.wav", "four.wav" })
-            writeAudio (scratch.file (name), generate (1, 44100.0, 60.0, jobsTone), 44100.0, 16);
+            writeAudio (scratch.file (name), generate (1, 44100.0, 300.0, jobsTone), 44100.0, 16);
         const auto run = runPython (interruptScript, { scratch.folder.getFullPathName(), action });
         EXPECT_EQ (run.exitCode, 0) << run.output;
         EXPECT_TRUE (run.output.contains ("checked")) << run.output;
