@@ -11,11 +11,20 @@
 #   instrumented for AddressSanitizer, took 30 % of the CPU time of -O1 -g at
 #   -O0 -g, 65 % at -O1 -g1). Our own code keeps -O1 -g: it is what the
 #   sanitizers are there for, and where the tests spend their time.
+# - UndefinedBehaviorSanitizer checks our code only: its checks doubled the
+#   time the framework's sources took to compile under AddressSanitizer
+#   (juce_gui_basics: 97 CPU s, 50 without), and it never reported on them.
+#   The framework's inline code that our files compile stays checked, and
+#   AddressSanitizer still checks every access the framework makes.
 
 file(GLOB_RECURSE ZEVO_FRAMEWORK_SOURCES
     "${ZEVO_JUCE_DIR}/modules/*.cpp" "${ZEVO_JUCE_DIR}/modules/*.mm" "${ZEVO_JUCE_DIR}/modules/*.c")
 
 if(ZEVO_SANITIZE)
+    set(_zevo_framework_options -O0 -g1)
+    if(ZEVO_SANITIZE MATCHES "undefined")
+        list(APPEND _zevo_framework_options -fno-sanitize=undefined)
+    endif()
     set_source_files_properties(${ZEVO_FRAMEWORK_SOURCES} DIRECTORY "${CMAKE_SOURCE_DIR}"
-        PROPERTIES COMPILE_OPTIONS "-O0;-g1")
+        PROPERTIES COMPILE_OPTIONS "${_zevo_framework_options}")
 endif()
