@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the unit and host tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer (debug assertions on) and runs them, then builds
-# the host tests with ThreadSanitizer and runs the tests where threads meet.
-# Each sanitizer has a build directory of its own beside the normal one.
+# UndefinedBehaviorSanitizer (debug assertions on), and with ThreadSanitizer,
+# and runs them: the first tree every test but the long output-contract
+# cases, the second the tests where threads meet. Each sanitizer has a build
+# directory of its own beside the normal one.
 # Suppressions (tests/sanitizers) cover framework and system libraries only,
 # each with its reason.
 set -euo pipefail
@@ -14,11 +15,9 @@ source tools/build-env.sh
 BUILD_DIR="${ZEVO_BUILD_DIR:-build}"
 supp="$PWD/tests/sanitizers"
 
-configure_and_build() { # dir, sanitizers, then targets
-  local dir=$1 sanitizers=$2; shift 2
-  zevo_configure "$dir" -DCMAKE_BUILD_TYPE=Debug -DZEVO_SANITIZE="$sanitizers" -DZEVO_BUILD_TESTS=ON \
+configure() { # dir, sanitizers
+  zevo_configure "$1" -DCMAKE_BUILD_TYPE=Debug -DZEVO_SANITIZE="$2" -DZEVO_BUILD_TESTS=ON \
     -DZEVO_BUILD_BENCHMARKS=OFF -DZEVO_BUILD_TOOLS=OFF -DZEVO_BUILD_VALIDATOR=OFF -DZEVO_LINKER=mold
-  zevo_build "$dir" "$@"
 }
 # The release tree's tests may be running beside these builds (tools/test.sh):
 # the compiles give way to them.
@@ -32,17 +31,36 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$supp/ubsan.supp:$common"
 export TSAN_OPTIONS="suppressions=$supp/tsan.supp:second_deadlock_stack=1:$common"
 
-# Each tree's tests start as soon as it is built and run while the next one
-# builds; the compiles give way to the tests.
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit and host tests"
+# AddressSanitizer with UndefinedBehaviorSanitizer runs the unit and host
+# tests; ThreadSanitizer the tests where threads meet (which ones, and how:
+# cmake/SanitizerTests.cmake).
 asan="$BUILD_DIR-asan"
-configure_and_build "$asan" address,undefined zevo_unit_tests zevo_host_tests
-zevo_tests_start asan "$asan"
-
-# The tests where threads meet (which ones: tests/CMakeLists.txt).
-echo "== ThreadSanitizer: the tests where threads meet"
 tsan="$BUILD_DIR-tsan"
-configure_and_build "$tsan" thread zevo_unit_tests zevo_host_tests
-zevo_tests_start tsan "$tsan"
+configure "$asan" address,undefined
+configure "$tsan" thread
 
-zevo_tests_wait
+# The two trees build side by side, so that one's single-threaded steps
+# (linking, running the framework's helpers) leave no core idle, and each
+# tree's tests start as soon as it is built; every line of a build says
+# which tree it is from.
+declare -A tree_of=()
+for name in asan tsan; do
+  dir=${!name}
+  ( set -o pipefail; zevo_build "$dir" zevo_unit_tests zevo_host_tests 2>&1 | sed -u "s/^/$name| /" ) &
+  tree_of[$!]=$name
+done
+failed=0
+while [ "${#tree_of[@]}" -gt 0 ]; do
+  status=0
+  wait -n -p finished "${!tree_of[@]}" || status=$?
+  name=${tree_of[$finished]}
+  unset "tree_of[$finished]"
+  if [ "$status" -ne 0 ]; then
+    echo "== $name: the build failed"
+    failed=1
+  else
+    zevo_tests_start "$name" "${!name}"
+  fi
+done
+
+zevo_tests_wait && [ "$failed" -eq 0 ]
