@@ -87,7 +87,7 @@ target_compile_definitions(ZevoDoroUmbra
         # at all) in its place; as a definition it is there for every check.
         JucePlugin_LV2URI="${ZEVO_LV2_URI}")
 
-# The engine's scalar code instead of its SSE2 and AVX paths (engine/Sse2.h):
+# The engine's scalar code instead of its SSE2 and AVX paths (engine/simd/Sse2.h):
 # the same bits, more slowly. The tests build it beside the normal build
 # anyway (tests/CMakeLists.txt); this builds the whole plug-in that way.
 option(ZEVO_FORCE_SCALAR "Build the engine's scalar code instead of its SSE2 and AVX paths" OFF)
