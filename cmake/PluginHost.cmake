@@ -40,5 +40,7 @@ set_target_properties(zevo_host PROPERTIES POSITION_INDEPENDENT_CODE ON
 if(ZEVO_JUCE_USES_SYSTEM_CODECS)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(ZEVO_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisfile vorbisenc ogg)
-    target_link_libraries(zevo_host PUBLIC PkgConfig::ZEVO_CODECS juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    # (The image libraries come with the framework's graphics module,
+    # cmake/SharedFramework.cmake.)
+    target_link_libraries(zevo_host PUBLIC PkgConfig::ZEVO_CODECS)
 endif()
