@@ -1,7 +1,11 @@
-# How a sanitizer tree registers a GoogleTest program's cases with CTest
-# (tools/sanitize.sh builds and runs these trees).
+# How a sanitizer tree builds a GoogleTest program and registers its cases
+# with CTest (tools/sanitize.sh builds and runs these trees).
 #
+# zevo_sanitizer_test_sources(<list variable>)
+#   narrows a program's test sources to the files that hold a case the tree
+#   runs (before the program is added)
 # zevo_add_sanitizer_tests(<target> LABEL <label> SHARDS <n>)
+#   sets how the program's own sources compile and registers its cases
 #
 # What each tree runs:
 # - AddressSanitizer and UndefinedBehaviorSanitizer: every case but the output
@@ -12,8 +16,21 @@
 #   the meter mode. (Not the state fuzzing, which runs on one thread: the
 #   framework leaves a mutex locked at each of its thousands of restores, and
 #   ThreadSanitizer's deadlock detector gives up after 64 locks held at once.)
+#   Its programs compile only the test files that hold such cases: a file
+#   counts when one of its TEST lines names a word of the selection below, so
+#   the selection stays the one place that says what runs here. (A case added
+#   to a file not yet compiled here is picked up at the next configure, as
+#   every fresh clone does.)
 #
-# How: under AddressSanitizer a process start costs about a third of a second
+# How the test programs' own sources compile: line tables only (-g1), which
+# keep every file and line in a report's stack and cut their compile time by
+# a fifth; and in the AddressSanitizer tree without UndefinedBehaviorSanitizer,
+# which checks the plug-in's and the hosting side's code, while the tests'
+# checks cost their files a third of their compile time.
+# AddressSanitizer still checks every access the tests make. Together: the
+# editor tests' batch 48 -> 25 CPU s.
+#
+# How the cases run: under AddressSanitizer a process start costs about a third of a second
 # of the system's time, and the framework's start-up and shutdown come on
 # top; with a process per case, starting and stopping took more of the
 # machine than many cases themselves. So the program runs as <n> CTest tests,
@@ -29,8 +46,32 @@
 set(ZEVO_THREAD_SANITIZER_CASES "*HostTorture*:*HostEditor*:*HostBypass*:*UpdateChecker*:*MeterMode*")
 set(ZEVO_ADDRESS_SANITIZER_CASES "-LongSignals/*")
 
+function(zevo_sanitizer_test_sources sources_var)
+    if(NOT ZEVO_SANITIZE MATCHES "thread")
+        return()
+    endif()
+    string(REPLACE "*" "" words "${ZEVO_THREAD_SANITIZER_CASES}")
+    string(REPLACE ":" "|" words "${words}")
+    if(NOT words MATCHES "^[A-Za-z0-9_|]+$")
+        message(FATAL_ERROR "ZEVO_THREAD_SANITIZER_CASES: only patterns of the form *Word* can choose the test files")
+    endif()
+    set(kept "")
+    foreach(file IN LISTS ${sources_var})
+        file(STRINGS "${file}" cases
+             REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|INSTANTIATE_TEST_SUITE_P)[ \t]*\\(.*(${words})")
+        if(cases)
+            list(APPEND kept "${file}")
+        endif()
+    endforeach()
+    set(${sources_var} ${kept} PARENT_SCOPE)
+endfunction()
+
 function(zevo_add_sanitizer_tests target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;SHARDS" "")
+    target_compile_options(${target} PRIVATE -g1)
+    if(ZEVO_SANITIZE MATCHES "undefined")
+        target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    endif()
     if(ZEVO_SANITIZE MATCHES "thread")
         gtest_discover_tests(${target} TEST_FILTER "${ZEVO_THREAD_SANITIZER_CASES}" DISCOVERY_TIMEOUT 60
                              PROPERTIES LABELS ${arg_LABEL} RESOURCE_GROUPS displays:1)
