@@ -19,9 +19,9 @@ configure() { # dir, sanitizers
   zevo_configure "$1" -DCMAKE_BUILD_TYPE=Debug -DZEVO_SANITIZE="$2" -DZEVO_BUILD_TESTS=ON \
     -DZEVO_BUILD_BENCHMARKS=OFF -DZEVO_BUILD_TOOLS=OFF -DZEVO_BUILD_VALIDATOR=OFF -DZEVO_LINKER=mold
 }
-# The release tree's tests may be running beside these builds (tools/test.sh):
-# the compiles give way to them.
-zevo_build_priority=(nice -n 10)
+# The release tree may be building or running its tests beside these builds
+# (tools/test.sh): the compiles take only the time it leaves.
+zevo_build_priority=(nice -n 19)
 
 source tools/test-env.sh
 
@@ -36,17 +36,18 @@ export TSAN_OPTIONS="suppressions=$supp/tsan.supp:second_deadlock_stack=1:$commo
 # cmake/SanitizerTests.cmake).
 asan="$BUILD_DIR-asan"
 tsan="$BUILD_DIR-tsan"
-configure "$asan" address,undefined
-configure "$tsan" thread
+declare -A sanitizers_of=([asan]=address,undefined [tsan]=thread)
 
-# The two trees build side by side, so that one's single-threaded steps
-# (linking, running the framework's helpers) leave no core idle, and each
-# tree's tests start as soon as it is built; every line of a build says
-# which tree it is from.
+# The two trees configure and build side by side, so that one's
+# single-threaded steps (configuring, linking, running the framework's
+# helpers) leave no core idle, and each tree's tests start as soon as it is
+# built; every line of a build says which tree it is from.
 declare -A tree_of=()
 for name in asan tsan; do
   dir=${!name}
-  ( set -o pipefail; zevo_build "$dir" zevo_unit_tests zevo_host_tests 2>&1 | sed -u "s/^/$name| /" ) &
+  ( set -o pipefail
+    { configure "$dir" "${sanitizers_of[$name]}" && zevo_build "$dir" zevo_unit_tests zevo_host_tests; } 2>&1 |
+      sed -u "s/^/$name| /" ) &
   tree_of[$!]=$name
 done
 failed=0

@@ -61,7 +61,7 @@ zevo_tests_wait() {
   for run in "${zevo_test_runs[@]}"; do
     IFS='|' read -r name pid log <<<"$run"
     if wait "$pid"; then
-      # A sanitizer tree runs its programs in shards (cmake/TestShards.cmake),
+      # A sanitizer tree runs its programs in shards (cmake/SanitizerTests.cmake),
       # so CTest's count is of shards: the cases are counted from their output.
       local cases
       cases=$(grep -c '^\[       OK \]' "$(dirname "$log")/Temporary/LastTest.log" 2>/dev/null || true)

@@ -5,22 +5,37 @@
 # host tests again under the sanitizers (tools/sanitize.sh; skip that part
 # with ZEVO_SANITIZERS=0).
 #
-# The release tree's tests start as soon as it is built and run while the
-# sanitizer trees build (their compiles yield to the tests); the sanitizer
-# trees' tests start as each is built. Tests that open windows get virtual
-# displays of their own (tools/test-env.sh), so they too run side by side.
+# The sanitizer trees configure and build from the start, beside the release
+# tree and giving way to it (their compiles run at the lowest priority): they
+# take the time its build leaves idle (its links, and the steps everything
+# waits for), and its tests when they wait. Each tree's tests start as soon
+# as it is built. Tests that open windows get virtual displays of their own
+# (tools/test-env.sh), so they too run side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/fetch-deps.sh >/dev/null
-bash tools/build.sh -DZEVO_BUILD_TESTS=ON -DZEVO_BUILD_BENCHMARKS=ON
-
 source tools/test-env.sh
+
+# The sanitizer trees run in a process group of their own, so that a failed
+# release build or an interrupt stops them too.
+sanitizers_pid=""
+stop_sanitizers() { [ -z "$sanitizers_pid" ] || kill -- "-$sanitizers_pid" 2>/dev/null || true; }
+trap 'stop_sanitizers; zevo_tests_cleanup' EXIT
+trap 'exit 130' INT TERM
+if [ "${ZEVO_SANITIZERS:-1}" != 0 ]; then
+  setsid bash tools/sanitize.sh &
+  sanitizers_pid=$!
+fi
+
+( set -o pipefail
+  bash tools/build.sh -DZEVO_BUILD_TESTS=ON -DZEVO_BUILD_BENCHMARKS=ON 2>&1 | sed -u "s/^/release| /" )
 zevo_tests_start release "${ZEVO_BUILD_DIR:-build}"
 
 sanitizers=0
-if [ "${ZEVO_SANITIZERS:-1}" != 0 ]; then
-  bash tools/sanitize.sh || sanitizers=$?
+if [ -n "$sanitizers_pid" ]; then
+  wait "$sanitizers_pid" || sanitizers=$?
+  sanitizers_pid=""
 fi
 release=0
 zevo_tests_wait || release=$?
