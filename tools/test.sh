@@ -18,14 +18,18 @@ bash tools/fetch-deps.sh >/dev/null
 source tools/test-env.sh
 
 # The sanitizer trees run in a process group of their own, so that a failed
-# release build or an interrupt stops them too.
+# release build or an interrupt stops them too (job control on just for
+# starting them: setsid would do it too, but a new session is a scheduling
+# group of its own, where the lower priority would count for nothing).
 sanitizers_pid=""
 stop_sanitizers() { [ -z "$sanitizers_pid" ] || kill -- "-$sanitizers_pid" 2>/dev/null || true; }
 trap 'stop_sanitizers; zevo_tests_cleanup' EXIT
 trap 'exit 130' INT TERM
 if [ "${ZEVO_SANITIZERS:-1}" != 0 ]; then
-  setsid bash tools/sanitize.sh &
+  set -m
+  bash tools/sanitize.sh &
   sanitizers_pid=$!
+  set +m
 fi
 
 ( set -o pipefail
