@@ -165,38 +165,37 @@ apply_juce_patches() {
   done
 }
 
-# JUCE's build helper, compiled once here for every build tree and clone
-# instead of at each tree's configure (cmake/Juce.cmake picks it up). It lives
-# inside the JUCE tree it was built from, so a new JUCE brings a new one.
-build_juceaide() {
-  local juce="$DEPS_DIR/juce" dest="$DEPS_DIR/juce/.juceaide"
-  [ -x "$dest/juceaide" ] && return
-  local work="$DEPS_DIR/juceaide-build"
-  log "building JUCE's juceaide"
+# A program the builds use, compiled once here from its sources in the cache,
+# for every build tree and clone. It lives inside the source tree it was built
+# from, so new sources bring a new one.
+build_once() { # what, source dir, destination dir, target, then cmake settings
+  local what=$1 src=$2 dest=$3 target=$4; shift 4
+  [ -x "$dest/$target" ] && return
+  local work="$DEPS_DIR/$target-build"
+  log "building $what"
   rm -rf "$work"
-  cmake -S "$juce" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJUCE_BUILD_HELPER_TOOLS=ON >/dev/null
-  cmake --build "$work" --target juceaide --parallel "$(nproc 2>/dev/null || echo 2)" >/dev/null
+  cmake -S "$src" -B "$work" -G Ninja "$@" >/dev/null
+  cmake --build "$work" --target "$target" --parallel "$(nproc 2>/dev/null || echo 2)" >/dev/null
   mkdir -p "$dest"
-  cp "$(find "$work" -type f -name juceaide -perm -u+x | head -n 1)" "$dest/juceaide"
+  cp "$(find "$work" -type f -name "$target" -perm -u+x | head -n 1)" "$dest/$target"
   rm -rf "$work"
 }
 
-# Steinberg's validator, which the tests run, built once beside the SDK's
-# sources (cmake/Validator.cmake takes it from there).
+# JUCE's build helper, instead of compiled at each tree's configure
+# (cmake/Juce.cmake picks it up).
+build_juceaide() {
+  build_once "JUCE's juceaide" "$DEPS_DIR/juce" "$DEPS_DIR/juce/.juceaide" juceaide \
+    -DCMAKE_BUILD_TYPE=Debug -DJUCE_BUILD_HELPER_TOOLS=ON
+}
+
+# Steinberg's validator, which the tests run (cmake/Validator.cmake takes it
+# from there).
 build_validator() {
-  local sdk="$DEPS_DIR/vst3sdk" dest="$DEPS_DIR/vst3sdk/.validator"
-  [ -x "$dest/validator" ] && return
-  local work="$DEPS_DIR/validator-build"
-  log "building Steinberg's VST3 validator"
-  rm -rf "$work"
-  cmake -S "$sdk" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  build_once "Steinberg's VST3 validator" "$DEPS_DIR/vst3sdk" "$DEPS_DIR/vst3sdk/.validator" validator \
+    -DCMAKE_BUILD_TYPE=Release \
     -DSMTG_ENABLE_VST3_PLUGIN_EXAMPLES=OFF -DSMTG_ENABLE_VST3_HOSTING_EXAMPLES=OFF \
     -DSMTG_ENABLE_VSTGUI_SUPPORT=OFF -DSMTG_ADD_VSTGUI=OFF -DSMTG_RUN_VST_VALIDATOR=OFF \
-    -DSMTG_CREATE_PLUGIN_LINK=OFF >/dev/null
-  cmake --build "$work" --target validator --parallel "$(nproc 2>/dev/null || echo 2)" >/dev/null
-  mkdir -p "$dest"
-  cp "$work/bin/Release/validator" "$dest/validator"
-  rm -rf "$work"
+    -DSMTG_CREATE_PLUGIN_LINK=OFF
 }
 
 install_packages
