@@ -34,8 +34,7 @@ export TSAN_OPTIONS="suppressions=$supp/tsan.supp:second_deadlock_stack=1:$commo
 # AddressSanitizer with UndefinedBehaviorSanitizer runs the unit and host
 # tests; ThreadSanitizer the tests where threads meet (which ones, and how:
 # cmake/SanitizerTests.cmake).
-asan="$BUILD_DIR-asan"
-tsan="$BUILD_DIR-tsan"
+# Each tree's directory is "$BUILD_DIR-<name>".
 declare -A sanitizers_of=([asan]=address,undefined [tsan]=thread)
 
 # The two trees configure and build side by side, so that one's
@@ -44,7 +43,7 @@ declare -A sanitizers_of=([asan]=address,undefined [tsan]=thread)
 # built; every line of a build says which tree it is from.
 declare -A tree_of=()
 for name in asan tsan; do
-  dir=${!name}
+  dir="$BUILD_DIR-$name"
   ( set -o pipefail
     { configure "$dir" "${sanitizers_of[$name]}" && zevo_build "$dir" zevo_unit_tests zevo_host_tests; } 2>&1 |
       sed -u "s/^/$name| /" ) &
@@ -60,7 +59,7 @@ while [ "${#tree_of[@]}" -gt 0 ]; do
     echo "== $name: the build failed"
     failed=1
   else
-    zevo_tests_start "$name" "${!name}"
+    zevo_tests_start "$name" "$BUILD_DIR-$name"
   fi
 done
 
