@@ -15,10 +15,11 @@
 # clone's folder does not matter; the compiler is recognised by its contents,
 # so another installation of the same compiler (a clean root lent this cache)
 # hits too. ZEVO_CCACHE_DIR and ZEVO_CCACHE_SIZE move and size it;
-# CCACHE_DISABLE=1 builds without it.
+# CCACHE_DISABLE=1 builds without it. ZEVO_JOBS sets how many compilations
+# run at once (default: one per core), for a machine shared with other builds.
 
 zevo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-zevo_jobs="$(nproc 2>/dev/null || echo 2)"
+zevo_jobs="${ZEVO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 if command -v ccache >/dev/null 2>&1; then
   export CCACHE_DIR="${ZEVO_CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zevo-ccache}"
