@@ -4,6 +4,7 @@
 // per-test settings folder, and helpers to click, pump and render.
 #include "editor/VodeZeroAudioProcessorEditor.h"
 #include "support/MeterModePrinting.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,6 @@ namespace editortest
     public:
         SettingsFolder()
         {
-            folder.createDirectory();
             const char* previous = std::getenv ("XDG_CONFIG_HOME");
             hadPrevious = previous != nullptr;
             if (hadPrevious)
@@ -204,8 +204,6 @@ namespace editortest
                 ::setenv ("XDG_CONFIG_HOME", previousValue.toRawUTF8(), 1);
             else
                 ::unsetenv ("XDG_CONFIG_HOME");
-
-            folder.deleteRecursively();
         }
 
         juce::File root() const { return folder; }
@@ -223,8 +221,8 @@ namespace editortest
         }
 
     private:
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("zevo-editor-test", {}, false);
+        testsupport::ScratchFolder scratch { "zevo-editor-test-" };
+        juce::File folder { scratch.path().string() };
         bool hadPrevious = false;
         juce::String previousValue;
     };

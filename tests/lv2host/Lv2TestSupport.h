@@ -4,13 +4,13 @@
 // with the built bundle installed in it, WAV files through Debian's
 // libsndfile, and zevo-render run as a user runs it.
 #include <sndfile.h>
+#include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,20 +21,10 @@ namespace lv2test
     // A folder of its own for each test, removed afterwards.
     struct Scratch
     {
-        Scratch()
-        {
-            std::random_device random;
-            folder = fs::temp_directory_path() / ("zevo-lv2-test-" + std::to_string (random()));
-            fs::create_directories (folder);
-        }
-        ~Scratch()
-        {
-            std::error_code ignored;
-            fs::remove_all (folder, ignored);
-        }
-        fs::path file (const std::string& name) const { return folder / name; }
+        testsupport::ScratchFolder made { "zevo-lv2-test-" };
+        fs::path folder = made.path();
 
-        fs::path folder;
+        fs::path file (const std::string& name) const { return folder / name; }
     };
 
     // The built bundle copied into a folder of its own, and LV2_PATH pointing

@@ -3,6 +3,7 @@
 // Runs the built zevo-render as a user would, in a child process, over real
 // files written into a scratch folder.
 #include <juce_audio_formats/juce_audio_formats.h>
+#include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
 #include <juce_graphics/juce_graphics.h>
 
@@ -10,13 +11,6 @@
 
 #include <cmath>
 #include <functional>
-
-#if JUCE_WINDOWS
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
-#endif
 
 namespace rendertest
 {
@@ -70,15 +64,8 @@ namespace rendertest
     // A folder of its own for each test, removed afterwards.
     struct Scratch
     {
-        // Named after this process: ctest runs several test processes at
-        // once, and two picking "the next free name" together would share it.
-        Scratch()
-        {
-            const auto name = "zevo-render-test-" + juce::String ((int) ::getpid());
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, "");
-            folder.createDirectory();
-        }
-        ~Scratch() { folder.deleteRecursively(); }
+        testsupport::ScratchFolder made { "zevo-render-test-" };
+        juce::File folder { made.path().string() };
 
         juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 
@@ -91,8 +78,6 @@ namespace rendertest
             names.sort (false);
             return names;
         }
-
-        juce::File folder;
     };
 
     struct Audio

@@ -207,15 +207,10 @@ namespace
 
     TEST_F (UpdateCheckerFeed, RefusedConnectionFailsPromptly)
     {
-        // A port that was free a moment ago has nobody listening on it.
-        int freePort = 0;
-        {
-            juce::StreamingSocket probe;
-            ASSERT_TRUE (probe.createListener (0, "127.0.0.1"));
-            freePort = probe.getBoundPort();
-        }
+        updatetest::RefusingPort refusing;
+        ASSERT_GT (refusing.getPort(), 0);
 
-        UpdateChecker checker ("http://127.0.0.1:" + juce::String (freePort) + "/newer", defaultDownload);
+        UpdateChecker checker ("http://127.0.0.1:" + juce::String (refusing.getPort()) + "/newer", defaultDownload);
 
         const auto start = nowMs();
         const auto deliveries = runCheck (checker);

@@ -8,6 +8,7 @@
 // certificate alone is bind-mounted over the CA bundle; the machine's own
 // files are never touched. Where that is not permitted the case is skipped.
 
+#include "support/ScratchFolder.h"
 #include "update/UpdateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +45,8 @@ namespace
 
         bool exists() const { return cert.getSize() > 0 && key.getSize() > 0; }
 
-        juce::TemporaryFile certFile { ".pem" }, keyFile { ".pem" };
-        juce::File cert { certFile.getFile() }, key { keyFile.getFile() };
+        testsupport::ScratchFolder folder { "zevo-https-test-" };
+        juce::File cert { folder.file ("cert.pem").string() }, key { folder.file ("key.pem").string() };
         juce::String output;
     };
 

@@ -14,6 +14,13 @@
 #include <functional>
 #include <memory>
 
+#if ! JUCE_WINDOWS
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 // The build leaves JUCE's modal loops off, so MessageManager's own
 // runDispatchLoopUntil is not compiled in. The tests run on the message
 // thread and call the platform's single dispatch step instead, which is what
@@ -124,6 +131,41 @@ namespace updatetest
         juce::String scheme { "http" };
         int port = 0;
     };
+
+#if ! JUCE_WINDOWS
+    // A port of 127.0.0.1 that refuses every connection and stays this
+    // test's own: bound, and never listened on, for as long as it lives. (A
+    // port that was merely free a moment ago could be taken in between by
+    // another test's server.)
+    class RefusingPort
+    {
+    public:
+        RefusingPort()
+        {
+            handle = ::socket (AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+            socklen_t length = sizeof (address);
+            if (handle >= 0 && ::bind (handle, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0
+                && ::getsockname (handle, reinterpret_cast<sockaddr*> (&address), &length) == 0)
+                port = ntohs (address.sin_port);
+        }
+        ~RefusingPort()
+        {
+            if (handle >= 0)
+                ::close (handle);
+        }
+        RefusingPort (const RefusingPort&) = delete;
+        RefusingPort& operator= (const RefusingPort&) = delete;
+
+        int getPort() const { return port; }
+
+    private:
+        int handle = -1;
+        int port = 0;
+    };
+#endif
 
     // Runs one check to the end: waits for its delivery, for its thread to end
     // and for anything else it may have posted.

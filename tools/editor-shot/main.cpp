@@ -64,10 +64,16 @@ namespace
     // starting an update check: a scratch settings folder with AUTO off.
     juce::File useScratchSettings()
     {
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("zevo-editor-shot", {}, false);
+        juce::File folder;
 #if JUCE_LINUX
-        folder.createDirectory();
+        // Made atomically, so two shots taken at once never share it.
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("zevo-editor-shot-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            return folder;
+        folder = juce::File (pattern);
         ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
         juce::PropertiesFile settings (UserSettings::settingsFile(), UserSettings::options());
         settings.setValue (UserSettings::autoCheckUpdatesKey, false);
@@ -111,6 +117,13 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI gui;
     const auto scratch = useScratchSettings();
+#if JUCE_LINUX
+    if (scratch == juce::File())
+    {
+        std::cerr << "zevo-editor-shot: cannot make a scratch settings folder" << std::endl;
+        return 1;
+    }
+#endif
     bool ok = true;
 
     {
