@@ -34,7 +34,7 @@ zevo_displays() { # count, resource file
   for ((i = 0; i < count; i++)); do
     local fifo="$zevo_test_scratch/display-fifo"
     rm -f "$fifo"; mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     zevo_test_xvfb+=($!)
     read -r number <"$fifo"
     ids+=("{\"id\": \"$number\", \"slots\": 1}")

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -48,7 +49,16 @@ namespace
     Display* openConnection()
     {
         useTheDisplayCTestAllocated();
+        // A display that is still starting, or resetting after its previous
+        // client left (the test command's never reset), refuses connections
+        // for a moment; the framework's own connection would then find none
+        // of these atoms.
         auto* display = XOpenDisplay (nullptr);
+        for (int attempt = 0; display == nullptr && attempt < 20; ++attempt)
+        {
+            ::usleep (100 * 1000);
+            display = XOpenDisplay (nullptr);
+        }
         if (display != nullptr)
         {
             for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
