@@ -7,6 +7,15 @@
 #include <algorithm>
 #include <cmath>
 
+// The sample step below runs at two places of the loop; a call to it would
+// put the loop's state, which lives in registers, through memory twice per
+// sample.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZEVO_INLINE_STEP __attribute__ ((always_inline))
+#else
+#define ZEVO_INLINE_STEP
+#endif
+
 // The chunk loops of the compressor core.
 //
 // processSample (CompressorCore.cpp) is the algorithm as written, and stays
@@ -107,8 +116,7 @@ void CompressorCore::runChunk (float* left, float* right, int numSamples)
         detector.run<stereo> (sliceL, sliceR, n, slice);
 
         // Steps 5 to 14, sample by sample, in processSample's order.
-        for (int i = 0; i < n; ++i)
-        {
+        const auto step = [&] (int i) ZEVO_INLINE_STEP {
             // 5. Effective threshold.
             const double T = threshold - memoryDb * H;
 
@@ -139,9 +147,24 @@ void CompressorCore::runChunk (float* left, float* right, int numSamples)
 
             // 14. Meter peak (see lowestG).
             lowestG = std::min (lowestG, G);
+        };
 
+        // Two samples a turn, so that whether a sample is the first or the
+        // second of a pair (the output stage makes the gains in pairs) is
+        // known where the code is written, not tested at every sample.
+        int i = 0;
+        for (; i + 1 < n; i += 2)
+        {
             // 1. (output gain), 11.-13. Two samples behind.
-            outputStage.follow (i, G, slice, sliceL, sliceR);
+            step (i);
+            outputStage.followFirstOfPair (i, G, slice, sliceL, sliceR);
+            step (i + 1);
+            outputStage.followSecondOfPair (i + 1, G, slice, sliceL, sliceR);
+        }
+        if (i < n)
+        {
+            step (i);
+            outputStage.followFirstOfPair (i, G, slice, sliceL, sliceR);
         }
         outputStage.finishSlice (n, slice, sliceL, sliceR);
     }
