@@ -170,7 +170,7 @@ if [ "${ZEVO_PEERS_COUNT:-0}" = 1 ]; then
       out=$(mktemp)
       mapfile -t a <<<"${args[$i]}"
       frames=$(valgrind --tool=callgrind --branch-sim=yes --callgrind-out-file=/dev/null --toggle-collect='*timedRun*' \
-                 "$bench" "${a[@]}" --block "$block" --seconds 2 2>"$out" | field "frames")
+                 "$bench" "${a[@]}" --block "$block" --seconds 2 2>"$out" | field "frames") || true
       read -r collected mispredicted < <(awk '/Collected :/ { print $4, $6 }' "$out")
       rm -f "$out"
       counts[$i,$block]=$(awk -v c="$collected" -v f="$frames" 'BEGIN { printf "%.0f", c / f }')
