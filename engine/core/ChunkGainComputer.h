@@ -15,6 +15,7 @@
 // their exact form and the result is processSample's, bit for bit.
 
 #include "engine/core/ChunkDetector.h"
+#include "engine/core/ChunkSetup.h"
 #include "engine/core/CoreSteps.h"
 
 #include <cmath>
@@ -24,15 +25,48 @@ namespace corechunk
     class GainComputer
     {
     public:
-        GainComputer (double slopeOfRatio, double kneeWidth, double ratioCurve, double attackCoeff, double releaseCoeff)
-            : slope (slopeOfRatio), curve (ratioCurve), halfW (kneeWidth / 2.0), inverseW (1.0 / kneeWidth),
-              inverseTwoW (1.0 / (2.0 * kneeWidth)), curvePer20 (ratioCurve / 20.0), curvePer10 (2.0 * ratioCurve / 20.0),
-              lipschitzPerSlopeWeight (curvePer10 + (1.0 + curvePer20 * kneeWidth) * inverseW),
-              attack (poleFor (attackCoeff))
+        // The constants for a ratio mode's slope, knee width, curve and
+        // threshold, with the program memory's threshold shift memoryDb.
+        static GainComputerShape shapeFor (double slope, double kneeWidth, double curve, double threshold, double memoryDb)
+        {
+            GainComputerShape s;
+            s.slope = slope;
+            s.curve = curve;
+            s.halfW = kneeWidth / 2.0;
+            s.inverseW = 1.0 / kneeWidth;
+            s.inverseTwoW = 1.0 / (2.0 * kneeWidth);
+            s.curvePer20 = curve / 20.0;
+            s.curvePer10 = 2.0 * curve / 20.0;
+            s.lipschitzPerSlopeWeight = s.curvePer10 + (1.0 + s.curvePer20 * kneeWidth) * s.inverseW;
+            s.quietPeak = quietPeak (threshold, memoryDb, kneeWidth);
+            return s;
+        }
+
+        GainComputer (const GainComputerShape& shapeOfMode, double attackCoeff, double releaseCoeff)
+            : shape (shapeOfMode), attack (poleFor (attackCoeff))
         {
             setReleaseCoefficient (releaseCoeff);
         }
 
+        // Step 10 refreshes the release coefficient every 32 samples.
+        void setReleaseCoefficient (double releaseCoeff)
+        {
+            release = poleFor (releaseCoeff);
+            // Below the knee the Newton step's terms in the knee level
+            // vanish. This is that term (+0 for any finite coefficient),
+            // kept so that the steps do exactly what processSample does there.
+            belowKneeRelease = (1.0 + shape.curve * 0.0 / 20.0) * (shape.slope * 0.0) * (1.0 - release.alpha);
+        }
+
+        // Steps 6 and 7: the gain change N that solves
+        // N = alpha G + (1 - alpha) D(N), from the previous gain change G,
+        // the detector level and the effective threshold T.
+        double solve (double G, double detectorDb, double T) const
+        {
+            return isQuiet (detectorDb) ? solveBelowKnee (G) : solveNewton (G, detectorDb - T);
+        }
+
+    private:
         // Below this peak the detector sits more than 1/1000 dB under the
         // lower edge of the knee for every value the threshold can take
         // (full program memory, of memoryDb, lowers it most), and every
@@ -46,25 +80,6 @@ namespace corechunk
             return std::pow (10.0, (lowestThreshold - kneeWidth / 2.0 - 0.001) / 20.0) * (1.0 - 1e-9) - 0.000001;
         }
 
-        // Step 10 refreshes the release coefficient every 32 samples.
-        void setReleaseCoefficient (double releaseCoeff)
-        {
-            release = poleFor (releaseCoeff);
-            // Below the knee the Newton step's terms in the knee level
-            // vanish. This is that term (+0 for any finite coefficient),
-            // kept so that the steps do exactly what processSample does there.
-            belowKneeRelease = (1.0 + curve * 0.0 / 20.0) * (slope * 0.0) * (1.0 - release.alpha);
-        }
-
-        // Steps 6 and 7: the gain change N that solves
-        // N = alpha G + (1 - alpha) D(N), from the previous gain change G,
-        // the detector level and the effective threshold T.
-        double solve (double G, double detectorDb, double T) const
-        {
-            return isQuiet (detectorDb) ? solveBelowKnee (G) : solveNewton (G, detectorDb - T);
-        }
-
-    private:
         // A one-pole coefficient and what the Newton steps derive from it:
         // slope (1 - alpha), and the bound M on how fast f' changes per dB
         // (f'' <= slope (1 - alpha) (2 curve/20 + (1 + 2 curve/20 W/2) / W),
@@ -76,8 +91,8 @@ namespace corechunk
 
         Pole poleFor (double alpha) const
         {
-            const double slopeWeight = slope * (1.0 - alpha);
-            return { alpha, slopeWeight, slopeWeight * lipschitzPerSlopeWeight };
+            const double slopeWeight = shape.slope * (1.0 - alpha);
+            return { alpha, slopeWeight, slopeWeight * shape.lipschitzPerSlopeWeight };
         }
 
         // A Newton error below this many dB is left alone: the steps that
@@ -99,12 +114,12 @@ namespace corechunk
         corestep::KneePoint knee (double trial, double overshoot) const
         {
             const double v = trial + overshoot;
-            if (v < -halfW)
+            if (v < -shape.halfW)
                 return { 0.0, 0.0 };
-            if (v <= halfW)
+            if (v <= shape.halfW)
             {
-                const double u = trial + (overshoot + halfW);
-                return { u * (u * inverseTwoW), u * inverseW };
+                const double u = trial + (overshoot + shape.halfW);
+                return { u * (u * shape.inverseTwoW), u * shape.inverseW };
             }
             return { v, 1.0 };
         }
@@ -120,12 +135,12 @@ namespace corechunk
 
             double function (const GainComputer& g, double trial, const corestep::KneePoint& k) const
             {
-                return (1.0 + g.curvePer20 * k.level) * (pole.slopeWeight * k.level) + (trial - alphaG);
+                return (1.0 + g.shape.curvePer20 * k.level) * (pole.slopeWeight * k.level) + (trial - alphaG);
             }
 
             double derivative (const GainComputer& g, const corestep::KneePoint& k) const
             {
-                return (1.0 + g.curvePer10 * k.level) * (pole.slopeWeight * k.slope) + 1.0;
+                return (1.0 + g.shape.curvePer10 * k.level) * (pole.slopeWeight * k.slope) + 1.0;
             }
         };
 
@@ -133,16 +148,16 @@ namespace corechunk
         {
             // 6. Attack or release, from the demand at the previous value.
             const corestep::KneePoint atG = knee (G, overshoot);
-            const double demandAtG = -(slope * atG.level) * (1.0 + curvePer20 * atG.level);
+            const double demandAtG = -(shape.slope * atG.level) * (1.0 + shape.curvePer20 * atG.level);
             const Pole& pole = G > demandAtG ? attack : release;
             const Newton newton { pole, pole.alpha * G };
 
             // 7. The first step. Above the knee (y = v, d = 1) f' is written
             //    out as (slope (1 - alpha) + 1) + slope (1 - alpha) 2 curve/20 v,
             //    which shortens the chain from G to the division.
-            const bool aboveKneeAtG = G + overshoot > halfW;
+            const bool aboveKneeAtG = G + overshoot > shape.halfW;
             const double firstDerivative = aboveKneeAtG
-                                               ? (pole.slopeWeight + 1.0) + pole.slopeWeight * curvePer10 * (G + overshoot)
+                                               ? (pole.slopeWeight + 1.0) + pole.slopeWeight * shape.curvePer10 * (G + overshoot)
                                                : newton.derivative (*this, atG);
             const double inverseFirstDerivative = 1.0 / firstDerivative;
             const double firstDelta = newton.function (*this, G, atG) * inverseFirstDerivative;
@@ -171,7 +186,7 @@ namespace corechunk
             // for steps 2 to 4.
             const double chordBound = 0.5 * M * errorBound * errorBound
                                       + M * std::abs (firstDelta) * errorBound * (1.0 + M * errorBound);
-            if (chordBound <= settledDb && aboveKneeAtG && N + overshoot > halfW)
+            if (chordBound <= settledDb && aboveKneeAtG && N + overshoot > shape.halfW)
             {
                 // Above the knee at both ends, f is the quadratic
                 // slope (1 - alpha) (v + curve/20 v^2) + (N - alpha G), so
@@ -179,7 +194,7 @@ namespace corechunk
                 // first two terms cancel (that is the first step). The chord
                 // step is then the last term over f'(G), without evaluating f
                 // again.
-                return N - newton.pole.slopeWeight * curvePer20 * inverseFirstDerivative * (firstDelta * firstDelta);
+                return N - newton.pole.slopeWeight * shape.curvePer20 * inverseFirstDerivative * (firstDelta * firstDelta);
             }
             if (chordBound <= settledDb)
                 return N - newton.function (*this, N, knee (N, overshoot)) * inverseFirstDerivative;
@@ -196,10 +211,7 @@ namespace corechunk
             return N;
         }
 
-        const double slope, curve;
-        const double halfW, inverseW, inverseTwoW;
-        const double curvePer20, curvePer10;
-        const double lipschitzPerSlopeWeight;
+        const GainComputerShape shape;
         const Pole attack;
         Pole release {};
         double belowKneeRelease = 0.0;

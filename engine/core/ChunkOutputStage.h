@@ -53,17 +53,24 @@ namespace corechunk
         }
 
         // Takes sample i's gain change (step 8's G) and runs the output stage
-        // for sample i - 2 of the slice.
-        void follow (int i, double G, const DetectorSlice& in, float* left, float* right)
+        // for sample i - 2 of the slice; i is even (the first of a pair)...
+        void followFirstOfPair (int i, double G, const DetectorSlice& in, float* left, float* right)
         {
             gainChange[i] = G;
-            if ((i & 1) != 0)
-                makeLinearGainPair (i - 1);
             if (i >= 2)
                 shape (i - 2, linear[i - 2], in, left, right);
         }
 
-        // What follow() left of a slice of n samples: the last two, the last
+        // ...or odd, which makes the linear gains of the pair.
+        void followSecondOfPair (int i, double G, const DetectorSlice& in, float* left, float* right)
+        {
+            gainChange[i] = G;
+            makeLinearGainPair (i - 1);
+            if (i >= 2)
+                shape (i - 2, linear[i - 2], in, left, right);
+        }
+
+        // What the follow steps left of a slice of n samples: the last two, the last
         // of them without its linear gain when n is odd.
         void finishSlice (int n, const DetectorSlice& in, float* left, float* right)
         {

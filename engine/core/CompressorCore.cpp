@@ -27,6 +27,9 @@ void CompressorCore::prepare (double hostSampleRate)
     memoryRiseCoeff = std::exp (-1.0 / (oversampledRate * 0.5));
     memoryFallCoeff = std::exp (-1.0 / (2.0 * oversampledRate));
 
+    // Every rate-dependent coefficient has moved.
+    chunkSetupStale = true;
+
     // Attack and release follow the new rate with the cached times and mode.
     // This runs before the memory is cleared, so the release coefficient is
     // computed from the memory that stood before; the first refresh, at most 32
@@ -47,6 +50,36 @@ void CompressorCore::prepare (double hostSampleRate)
 
 void CompressorCore::setBlockSettings (const CoreSettings& settings)
 {
+    // Most blocks bring the values of the block before. Each group of steps
+    // below runs only when a value it reads has moved (exact float
+    // comparison; with != a NaN on either side counts as a move), so a block
+    // whose parameters stand still costs no pow and no tanh. The values are
+    // the same either way: each group depends on nothing but what it reads.
+    if (settings.inputDb != appliedSettings.inputDb || settings.outputDb != appliedSettings.outputDb
+        || settings.autoTrim != appliedSettings.autoTrim)
+        setGainTargets (settings);
+
+    const int mode = ratioModeOf (settings.ratioChoice);
+    if (mode != appliedRatioMode)
+        setRatioMode (mode);
+
+    appliedSettings = settings;
+    const bool all = (mode == allButtonsMode);
+
+    // 12. The exps are only worth paying when the times or the mode changed.
+    //     Exact float comparison; with != a NaN on either side counts as a
+    //     change, so a NaN never silently keeps stale coefficients.
+    if (settings.attackMicros != attackMicros || settings.releaseMillis != releaseMillis || all != allButtons)
+    {
+        attackMicros = settings.attackMicros;
+        releaseMillis = settings.releaseMillis;
+        allButtons = all;
+        updateAttackCoefficient();
+    }
+}
+
+void CompressorCore::setGainTargets (const CoreSettings& settings)
+{
     const VoicingProfile& p = *voicing;
 
     // 1. Input gain. The threshold is fixed, so INPUT decides how hard the
@@ -63,28 +96,32 @@ void CompressorCore::setBlockSettings (const CoreSettings& settings)
     outputGainTarget = std::pow (10.0, static_cast<double> (settings.outputDb) / 20.0);
     if (settings.autoTrim)
         outputGainTarget = outputGainTarget / inputGainTarget;
+}
 
+int CompressorCore::ratioModeOf (float ratioChoice)
+{
     // 3. The ratio arrives as a choice index stored in a float; it is truncated
     //    toward zero. The truncation is done in double so that a value outside
     //    the int range (or a NaN) cannot reach an int conversion; for every
     //    value the parameter can produce the result is the same. Index 4 is
-    //    ALL: every ratio button pressed together.
-    const double index = std::trunc (static_cast<double> (settings.ratioChoice));
-    const bool all = (index == 4.0);
+    //    ALL: every ratio button pressed together. Other indices are limited
+    //    to 0..3 (a NaN counts as below range).
+    const double index = std::trunc (static_cast<double> (ratioChoice));
+    if (index == 4.0)
+        return allButtonsMode;
+    return index >= 3.0 ? 3 : (index >= 1.0 ? static_cast<int> (index) : 0);
+}
+
+void CompressorCore::setRatioMode (int mode)
+{
+    const VoicingProfile& p = *voicing;
+    const bool all = (mode == allButtonsMode);
+    appliedRatioMode = mode;
 
     // 4. Slope = ratio minus one, so the steady state above the knee gives
-    //    4:1, 8:1, 12:1 and 20:1. Out-of-range indices are limited to 0..3
-    //    (a NaN counts as below range).
+    //    4:1, 8:1, 12:1 and 20:1.
     static constexpr double slopeForIndex[4] { 3.0, 7.0, 11.0, 19.0 };
-    if (all)
-    {
-        slope = static_cast<double> (p.allButtonsSlope);
-    }
-    else
-    {
-        const int limited = index >= 3.0 ? 3 : (index >= 1.0 ? static_cast<int> (index) : 0);
-        slope = slopeForIndex[limited];
-    }
+    slope = all ? static_cast<double> (p.allButtonsSlope) : slopeForIndex[mode];
 
     // 5.-7. ALL mode: a near-hard knee, a threshold 2 dB lower and twice the
     //       curve, for the exaggerated, dirty sound.
@@ -109,16 +146,8 @@ void CompressorCore::setBlockSettings (const CoreSettings& settings)
     // 11. Subtracting tanh(bias) puts silence in at silence out.
     shaperCentre = tanhBias;
 
-    // 12. The exps are only worth paying when the times or the mode changed.
-    //     Exact float comparison; with != a NaN on either side counts as a
-    //     change, so a NaN never silently keeps stale coefficients.
-    if (settings.attackMicros != attackMicros || settings.releaseMillis != releaseMillis || all != allButtons)
-    {
-        attackMicros = settings.attackMicros;
-        releaseMillis = settings.releaseMillis;
-        allButtons = all;
-        updateAttackCoefficient();
-    }
+    // The chunk loops derive their own constants from these.
+    chunkSetupStale = true;
 }
 
 void CompressorCore::updateAttackCoefficient()
@@ -129,6 +158,7 @@ void CompressorCore::updateAttackCoefficient()
         a = std::min (a, 50.0f);
 
     attackCoeff = std::exp (-1.0 / (static_cast<double> (a) * 0.000001 * oversampledRate));
+    chunkSetupStale = true;
 
     updateReleaseCoefficient();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
+#include "ChunkSetup.h"
 #include "CoreSettings.h"
 #include "CoreSteps.h"
 #include "VoicingProfile.h"
@@ -101,6 +103,24 @@ private:
     corestep::DcBlockState dcBlock[2] {};   // channel 0 (left) and channel 1 (right)
     float blockPeakGainReductionDb = 0.0f;  // largest reduction (positive dB) since the signal path last took it
 
+    // What setBlockSettings last worked from (see there). Its NaNs make the
+    // first call compute everything.
+    static constexpr int allButtonsMode = 4;  // ratio modes 0 to 3 are the slopes' indices
+    CoreSettings appliedSettings { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() };
+    int appliedRatioMode = -1;
+
+    // What the chunk loops derive from the settings and coefficients, made
+    // at the first chunk after any of them changed.
+    corechunk::ChunkSetup chunkSetup;
+    bool chunkSetupStale = true;
+
+    // Steps 1 and 2 of setBlockSettings: the input and output gain targets.
+    void setGainTargets (const CoreSettings&);
+    // Step 3: the ratio mode, 0 to 3 for the slopes' indices or allButtonsMode.
+    static int ratioModeOf (float ratioChoice);
+    // Steps 4 to 11 for a ratio mode.
+    void setRatioMode (int mode);
+
     // Recomputes the attack coefficient and then the release coefficient.
     void updateAttackCoefficient();
 
@@ -113,6 +133,9 @@ private:
     void runChunk (float* left, float* right, int numSamples);
 
     // True when every value the chunk loop relies on is finite and in its
-    // normal range; otherwise the chunk runs through processSample.
-    bool chunkLoopApplies() const;
+    // normal range; otherwise the chunk runs through processSample. The
+    // settings' part is taken from chunkSetup, made again when stale.
+    bool chunkLoopApplies();
+    bool settingsFitChunkLoop() const;
+    bool stateFitsChunkLoop() const;
 };

@@ -7,6 +7,15 @@
 #include <algorithm>
 #include <cmath>
 
+// The sample step below runs at two places of the loop; a call to it would
+// put the loop's state, which lives in registers, through memory twice per
+// sample.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZEVO_INLINE_STEP __attribute__ ((always_inline))
+#else
+#define ZEVO_INLINE_STEP
+#endif
+
 // The chunk loops of the compressor core.
 //
 // processSample (CompressorCore.cpp) is the algorithm as written, and stays
@@ -35,19 +44,39 @@
 // (the knee gives level and slope 0 whatever it is), and the steps take their
 // exact below-knee form.
 
-bool CompressorCore::chunkLoopApplies() const
+bool CompressorCore::settingsFitChunkLoop() const
 {
     const auto finite = [] (double x) { return std::isfinite (x); };
-    return finite (gainSmoothCoeff) && finite (inputGain) && finite (inputGainTarget) && finite (outputGain)
-           && finite (outputGainTarget) && finite (threshold) && finite (curve) && curve >= 0.0 && slope > 0.0
-           && finite (slope) && kneeWidth > 0.0 && finite (kneeWidth) && attackCoeff >= 0.0 && attackCoeff < 1.0
-           && releaseCoeff >= 0.5 && releaseCoeff < 1.0 && finite (shaperDrive) && finite (shaperBias)
-           && finite (shaperNorm) && finite (shaperCentre) && finite (dcBlockCoeff) && finite (memoryRiseCoeff)
-           && finite (memoryFallCoeff) && gainReductionDb <= 0.0 && gainReductionDb > -1.0e6 && programMemory >= 0.0
-           && programMemory <= 1.0 && releaseMillis > 0.0f && std::isfinite (releaseMillis) && oversampledRate > 0.0
-           && finite (oversampledRate) && releaseUpdateCounter >= 0 && releaseUpdateCounter < 32
-           && finite (dcBlock[0].lastShaped) && finite (dcBlock[0].lastOutput) && finite (dcBlock[1].lastShaped)
-           && finite (dcBlock[1].lastOutput);
+    return finite (gainSmoothCoeff) && finite (threshold) && finite (curve) && curve >= 0.0 && slope > 0.0 && finite (slope) && kneeWidth > 0.0 && finite (kneeWidth)
+           && attackCoeff >= 0.0 && attackCoeff < 1.0 && finite (shaperDrive) && finite (shaperBias) && finite (shaperNorm)
+           && finite (shaperCentre) && finite (dcBlockCoeff) && finite (memoryRiseCoeff) && finite (memoryFallCoeff)
+           && releaseMillis > 0.0f && std::isfinite (releaseMillis) && oversampledRate > 0.0 && finite (oversampledRate);
+}
+
+bool CompressorCore::stateFitsChunkLoop() const
+{
+    // x * 0 is 0 for every finite x and NaN otherwise, so one comparison
+    // tells whether all of them are finite. The gain targets move with INPUT
+    // and OUTPUT, so they are checked here too.
+    const double anyNonFinite = inputGain * 0.0 + outputGain * 0.0 + inputGainTarget * 0.0 + outputGainTarget * 0.0
+                                + dcBlock[0].lastShaped * 0.0
+                                + dcBlock[0].lastOutput * 0.0 + dcBlock[1].lastShaped * 0.0 + dcBlock[1].lastOutput * 0.0;
+    // The release coefficient follows the memory, so it is part of the state.
+    return anyNonFinite == 0.0 && releaseCoeff >= 0.5 && releaseCoeff < 1.0 && gainReductionDb <= 0.0
+           && gainReductionDb > -1.0e6 && programMemory >= 0.0 && programMemory <= 1.0 && releaseUpdateCounter >= 0
+           && releaseUpdateCounter < 32;
+}
+
+bool CompressorCore::chunkLoopApplies()
+{
+    if (chunkSetupStale)
+    {
+        chunkSetup.settingsFit = settingsFitChunkLoop();
+        chunkSetup.shape = corechunk::GainComputer::shapeFor (slope, kneeWidth, curve, threshold,
+                                                              static_cast<double> (voicing->memoryThresholdDb));
+        chunkSetupStale = false;
+    }
+    return chunkSetup.settingsFit && stateFitsChunkLoop();
 }
 
 template <bool stereo>
@@ -64,9 +93,8 @@ void CompressorCore::runChunk (float* left, float* right, int numSamples)
 {
     const double memoryDb = static_cast<double> (voicing->memoryThresholdDb);
 
-    corechunk::Detector detector (gainSmoothCoeff, inputGain, inputGainTarget,
-                                  corechunk::GainComputer::quietPeak (threshold, memoryDb, kneeWidth));
-    corechunk::GainComputer gainComputer (slope, kneeWidth, curve, attackCoeff, releaseCoeff);
+    corechunk::Detector detector (gainSmoothCoeff, inputGain, inputGainTarget, chunkSetup.shape.quietPeak);
+    corechunk::GainComputer gainComputer (chunkSetup.shape, attackCoeff, releaseCoeff);
     corechunk::OutputStage<stereo, outputGainSteady> outputStage (gainSmoothCoeff, outputGain, outputGainTarget,
                                                                   { shaperDrive, shaperCentre, shaperNorm }, dcBlockCoeff, dcBlock);
 
@@ -88,8 +116,7 @@ void CompressorCore::runChunk (float* left, float* right, int numSamples)
         detector.run<stereo> (sliceL, sliceR, n, slice);
 
         // Steps 5 to 14, sample by sample, in processSample's order.
-        for (int i = 0; i < n; ++i)
-        {
+        const auto step = [&] (int i) ZEVO_INLINE_STEP {
             // 5. Effective threshold.
             const double T = threshold - memoryDb * H;
 
@@ -120,9 +147,24 @@ void CompressorCore::runChunk (float* left, float* right, int numSamples)
 
             // 14. Meter peak (see lowestG).
             lowestG = std::min (lowestG, G);
+        };
 
+        // Two samples a turn, so that whether a sample is the first or the
+        // second of a pair (the output stage makes the gains in pairs) is
+        // known where the code is written, not tested at every sample.
+        int i = 0;
+        for (; i + 1 < n; i += 2)
+        {
             // 1. (output gain), 11.-13. Two samples behind.
-            outputStage.follow (i, G, slice, sliceL, sliceR);
+            step (i);
+            outputStage.followFirstOfPair (i, G, slice, sliceL, sliceR);
+            step (i + 1);
+            outputStage.followSecondOfPair (i + 1, G, slice, sliceL, sliceR);
+        }
+        if (i < n)
+        {
+            step (i);
+            outputStage.followFirstOfPair (i, G, slice, sliceL, sliceR);
         }
         outputStage.finishSlice (n, slice, sliceL, sliceR);
     }

@@ -26,6 +26,18 @@ void LatencyDelay::run (const juce::dsp::AudioBlock<float>& block)
     const auto numSamples = (int) block.getNumSamples();
     const auto channelsToRun = juce::jmin ((int) block.getNumChannels(), memory.getNumChannels());
 
+    if (! replaceWithDelayed && numSamples >= delay)
+    {
+        // When only remembering a block at least as long as the delay, only
+        // its last delay samples can still be read: they become the whole
+        // ring, oldest first, and the next exchange starts at its front.
+        for (int c = 0; c < channelsToRun; ++c)
+            std::memcpy (memory.getWritePointer (c), block.getChannelPointer ((size_t) c) + (numSamples - delay),
+                         static_cast<size_t> (delay) * sizeof (float));
+        writePosition = 0;
+        return;
+    }
+
     for (int c = 0; c < channelsToRun; ++c)
     {
         auto* ring = memory.getWritePointer (c);
@@ -34,11 +46,8 @@ void LatencyDelay::run (const juce::dsp::AudioBlock<float>& block)
         // The same exchange as one sample at a time (read the ring at the
         // write position, store the new sample there, move on), done as runs
         // of copies between the wrap points of the ring.
-        // When only remembering, samples that the rest of the block will
-        // overwrite in the ring before anyone reads them are not copied.
-        const auto skipped = replaceWithDelayed ? 0 : juce::jmax (0, numSamples - delay);
-        auto position = static_cast<int> ((static_cast<std::int64_t> (writePosition) + skipped) % delay);
-        for (int done = skipped; done < numSamples;)
+        auto position = writePosition;
+        for (int done = 0; done < numSamples;)
         {
             const auto run = juce::jmin (numSamples - done, delay - position);
             if constexpr (replaceWithDelayed)
@@ -57,7 +66,12 @@ void LatencyDelay::run (const juce::dsp::AudioBlock<float>& block)
         }
     }
 
-    writePosition = static_cast<int> ((static_cast<std::int64_t> (writePosition) + numSamples) % delay);
+    // Remembering, the block is shorter than the delay and wraps at most
+    // once; an exchange may be of any length.
+    if constexpr (replaceWithDelayed)
+        writePosition = static_cast<int> ((static_cast<std::int64_t> (writePosition) + numSamples) % delay);
+    else
+        writePosition = writePosition + numSamples >= delay ? writePosition + numSamples - delay : writePosition + numSamples;
 }
 
 void LatencyDelay::process (juce::AudioBuffer<float>& buffer, int numChannels)

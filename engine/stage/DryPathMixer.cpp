@@ -58,7 +58,13 @@ void DryPathMixer::reset()
 
 void DryPathMixer::setWetMixProportion (float newWetMixProportion)
 {
-    mix = juce::jlimit (0.0f, 1.0f, newWetMixProportion);
+    // Called at every block, mostly with the mix of the block before, which
+    // would set both ramps to the targets they have: nothing to do then.
+    const auto limited = juce::jlimit (0.0f, 1.0f, newWetMixProportion);
+    if (limited == mix)
+        return;
+
+    mix = limited;
     update();
 }
 

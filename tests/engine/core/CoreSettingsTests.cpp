@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 using namespace coretest;
@@ -130,6 +131,46 @@ TEST (CompressorCoreSettings, CoefficientsRecomputedOnlyWhenAttackReleaseOrModeC
 
         EXPECT_EQ (P::attackCoeff (core) != -1.0, c.recomputed);
         EXPECT_EQ (P::releaseCoeff (core) != -1.0, c.recomputed);
+    }
+}
+
+TEST (CompressorCoreSettings, EveryBlockLeavesTheCoreAsAFreshOneWithItsSettings)
+{
+    // The core recomputes only what a block's values moved. Whatever came
+    // between, it must then stand where a core prepared alike and given
+    // just this block's settings stands: no value kept from an earlier
+    // block, none skipped.
+    const auto with = [] (auto change) {
+        auto s = fastSettings();
+        change (s);
+        return s;
+    };
+    const CoreSettings blocks[] = {
+        // clang-format off
+        fastSettings(),
+        fastSettings(),
+        with ([] (CoreSettings& s) { s.inputDb = 40.0f; }),
+        with ([] (CoreSettings& s) { s.inputDb = 40.0f; s.autoTrim = ! s.autoTrim; }),
+        with ([] (CoreSettings& s) { s.outputDb = -6.0f; }),
+        with ([] (CoreSettings& s) { s.ratioChoice = 4.0f; }),
+        with ([] (CoreSettings& s) { s.ratioChoice = 4.5f; s.inputDb = 12.0f; }),
+        with ([] (CoreSettings& s) { s.ratioChoice = 2.0f; }),
+        with ([] (CoreSettings& s) { s.ratioChoice = 2.9f; s.attackMicros = 800.0f; }),
+        with ([] (CoreSettings& s) { s.ratioChoice = nanF; s.inputDb = nanF; }),
+        with ([] (CoreSettings& s) { s.ratioChoice = 7.0f; s.outputDb = nanF; }),
+        with ([] (CoreSettings& s) { s.ratioChoice = -0.0f; s.outputDb = -0.0f; s.inputDb = -0.0f; }),
+        fastSettings(),
+        // clang-format on
+    };
+
+    auto core = preparedCore (blocks[0]);
+    for (size_t b = 0; b < std::size (blocks); ++b)
+    {
+        SCOPED_TRACE ("block " + std::to_string (b));
+        core.setBlockSettings (blocks[b]);
+        auto fresh = preparedCore (blocks[0]);
+        fresh.setBlockSettings (blocks[b]);
+        expectSameState (core, fresh);
     }
 }
 
