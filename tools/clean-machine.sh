@@ -137,7 +137,7 @@ run_variant() { # variant
     results+=("$variant|bash tools/$command.sh|$verdict|$(duration "$wall")|$(duration "$cpu")")
     log "$variant: bash tools/$command.sh: $verdict in $(duration "$wall"), CPU $(duration "$cpu")"
     if [ "$status" -ne 0 ]; then
-      tail -n 40 "$logfile" >&2
+      tail -n 150 "$logfile" >&2
       [ -n "$report" ] && cp "$logfile" "$report.$variant-$command.log"
       break
     fi

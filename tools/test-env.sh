@@ -10,9 +10,13 @@
 # Each run has virtual displays of its own (Xvfb), offered to CTest as the
 # "displays" resource: the tests that open windows take one each, so they run
 # side by side instead of taking the keyboard focus from each other
-# (tests/support/VirtualDisplay.cpp). Tests never touch the real user's
-# settings: XDG_CONFIG_HOME points into a scratch folder. The whole log of a
-# run stays in DIR/Testing/zevo-tests.log.
+# (tests/support/VirtualDisplay.cpp). Every other test has no display at
+# all: DISPLAY names none, since the framework would otherwise connect to
+# display :0, which is one of these, and so share it with the test that
+# holds it (and lose the connection when that server resets). Tests never
+# touch the real user's settings: XDG_CONFIG_HOME points into a scratch
+# folder (and each test case gets its own, tests/support/PrivateConfigHome.cpp).
+# The whole log of a run stays in DIR/Testing/zevo-tests.log.
 #
 # ZEVO_TEST_JOBS sets how many tests of one run go at once (default: twice
 # the cores, as many of them wait on sockets, timers and child processes).
@@ -50,7 +54,7 @@ zevo_tests_start() { # name, build dir, then ctest arguments
   zevo_displays "$jobs" "$spec"
   mkdir -p "$dir/Testing" "$zevo_test_scratch/$name-config"
   echo "== $name: tests started ($dir, $jobs at a time; log: $log)"
-  XDG_CONFIG_HOME="$zevo_test_scratch/$name-config" \
+  XDG_CONFIG_HOME="$zevo_test_scratch/$name-config" DISPLAY=none \
     ctest --test-dir "$dir" --output-on-failure --timeout 900 -j "$jobs" --resource-spec-file "$spec" "$@" \
     >"$log" 2>&1 &
   zevo_test_runs+=("$name|$!|$log")
