@@ -109,8 +109,9 @@ dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
 echo "Package: $deb"
 # Errors and warnings fail; the notes (I:) are shown for the record.
 echo "lintian $(lintian --print-version):"
-lintian --fail-on error,warning --display-info "$deb" 2>&1 | grep -v '^running with root privileges' | sed 's/^/  /' ||
-  { echo "lintian found errors or warnings" >&2; exit 1; }
+lintian --fail-on error,warning --display-info "$deb" > "$work/lintian.log" 2>&1 ||
+  { sed 's/^/  /' "$work/lintian.log"; echo "lintian found errors or warnings" >&2; exit 1; }
+grep -v '^running with root privileges' "$work/lintian.log" | sed 's/^/  /' || echo "  (nothing to report)"
 
 # The tarball: the same files, laid out for the install script.
 name="$package-$version-linux-$(uname -m)"
