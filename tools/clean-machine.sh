@@ -27,6 +27,7 @@
 #     --report FILE                   also write the results as a Markdown table
 #     --keep                          keep the root afterwards (for debugging)
 #
+# ZEVO_JOBS and ZEVO_TEST_JOBS, when set, are passed on to the commands.
 # Needs root (mmdebstrap, chroot and mounts). Everything happens in a private
 # mount and PID namespace, so no mount outlives the run; the root's folder is
 # removed on every way out unless --keep is given. The machine's own apt
@@ -215,6 +216,9 @@ CHECK
 in_root() { # root, command
   local root=$1 command=$2
   local lend_ccache=""
+  # On a machine shared with other builds, ZEVO_JOBS and ZEVO_TEST_JOBS
+  # (tools/build-env.sh, tools/test-env.sh) go in with the commands.
+  local jobs="${ZEVO_JOBS:+ZEVO_JOBS=$ZEVO_JOBS} ${ZEVO_TEST_JOBS:+ZEVO_TEST_JOBS=$ZEVO_TEST_JOBS}"
   [ -n "$ccache_dir" ] && lend_ccache="mount --bind '$ccache_dir' '$root/root/.cache/zevo-ccache'"
   unshare --mount --pid --fork --propagation private sh -ec "
     mount -t proc proc '$root/proc'
@@ -223,7 +227,7 @@ in_root() { # root, command
     $lend_ccache
     exec chroot '$root' /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash \
       LANG=C.UTF-8 TERM=dumb PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-      bash -c '$command'"
+      $jobs bash -c '$command'"
 }
 
 cpu_seconds() { # times output before, after: the children's user + system time
