@@ -9,9 +9,28 @@ namespace render
     // machine with.
     extern const char* const builtBundleFromProgram;
 
+    namespace
+    {
+        // The program's own file, links resolved: started through a link
+        // (one in ~/.local/bin, say) or by a PATH search, it is still the one
+        // in its build tree.
+        juce::File runningProgram()
+        {
+#if JUCE_LINUX || JUCE_BSD
+            // The kernel's record of what was started.
+            if (const auto self = juce::File ("/proc/self/exe").getLinkedTarget(); self.existsAsFile())
+                return self;
+#endif
+            auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+            for (int hops = 0; hops < 16 && program.isSymbolicLink(); ++hops)
+                program = program.getLinkedTarget();
+            return program;
+        }
+    }
+
     juce::File defaultBundle()
     {
-        const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        const auto program = runningProgram();
         const juce::File candidates[] = {
             program.getParentDirectory().getChildFile (builtBundleFromProgram),
             // Where the VST3 specification puts plug-ins on Linux: the

@@ -224,8 +224,14 @@ namespace editortest
         }
 
     private:
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("zevo-editor-test", {}, false);
+        // Made by mkdtemp: a name no other test process can take as well.
+        static juce::File makeFolder()
+        {
+            auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zevo-editor-test-XXXXXX").getFullPathName().toStdString();
+            return ::mkdtemp (pattern.data()) != nullptr ? juce::File (pattern) : juce::File();
+        }
+
+        juce::File folder = makeFolder();
         bool hadPrevious = false;
         juce::String previousValue;
     };

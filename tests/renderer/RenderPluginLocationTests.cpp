@@ -14,9 +14,17 @@ TEST (RenderPluginLocation, TheBuildsOwnBundleFirstThenTheUsersInstalledOne)
     ASSERT_EQ (fromBuild.exitCode, 0) << fromBuild.output;
     EXPECT_EQ (juce::File (juce::JSON::parse (fromBuild.output)["plugin"].toString()), juce::File (testpaths::vst3Bundle));
 
+    // Through a link elsewhere (as in ~/.local/bin), still the build's own.
+    Scratch scratch;
+    const auto link = scratch.file ("links/zevo-render");
+    ASSERT_TRUE (link.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File (testpaths::renderExe).createSymbolicLink (link, true));
+    const auto throughLink = runProcess ({ link.getFullPathName(), "--list", "--json" });
+    ASSERT_EQ (throughLink.exitCode, 0) << throughLink.output;
+    EXPECT_EQ (juce::File (juce::JSON::parse (throughLink.output)["plugin"].toString()), juce::File (testpaths::vst3Bundle));
+
     // A copy of the program with no build tree beside it, and a home whose
     // ~/.vst3 holds the plug-in.
-    Scratch scratch;
     const auto program = scratch.file ("bin/zevo-render");
     ASSERT_TRUE (program.getParentDirectory().createDirectory());
     ASSERT_TRUE (juce::File (testpaths::renderExe).copyFileTo (program));
