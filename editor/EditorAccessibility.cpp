@@ -131,10 +131,18 @@ std::unique_ptr<juce::AccessibilityHandler> VodeZeroAudioProcessorEditor::create
 }
 
 // Holding the keyboard itself, the window uses no key but Tab and Shift+Tab,
-// which go on to the first or the last control (keys that a control leaves
-// unused pass through here too, and are left alone).
+// which go on to the first or the last control, and Shift+F10, which opens
+// the scale menu from anywhere in the window (keys that a control leaves
+// unused pass through here too, and the rest are left alone).
 bool VodeZeroAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    // The scale menu is the window's, wherever in it the keyboard is.
+    if (key == juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0) && hasKeyboardFocus (true))
+    {
+        showScaleMenu (std::nullopt);
+        return true;
+    }
+
     const bool forwards = key == juce::KeyPress (juce::KeyPress::tabKey);
     const bool backwards = key == juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
 

@@ -43,4 +43,25 @@ namespace UserSettings
         return std::make_unique<juce::PropertiesFile> (settingsFile(), options());
     }
 
+    int editorScale (const juce::PropertiesFile& file)
+    {
+        const auto text = file.getValue (editorScaleKey).trim();
+
+        if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 3)
+            return editorScaleDefault;
+
+        for (const auto scale : editorScales)
+            if (text.getIntValue() == scale)
+                return scale;
+
+        return editorScaleDefault;
+    }
+
+    void store (juce::PropertiesFile& file, const juce::String& key, const juce::var& value)
+    {
+        file.reload();
+        file.setValue (key, value);
+        file.saveIfNeeded();
+    }
+
 }

@@ -85,6 +85,7 @@ VodeZeroAudioProcessorEditor::VodeZeroAudioProcessorEditor (VodeZeroAudioProcess
     powerLabel.setFont (juce::FontOptions (9.5f, juce::Font::bold));
     powerLabel.setJustificationType (juce::Justification::centred);
     powerLabel.setColour (juce::Label::textColourId, palette->text);
+    powerLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (powerLabel);
 
     addAndMakeVisible (vuMeter);
@@ -115,16 +116,36 @@ VodeZeroAudioProcessorEditor::VodeZeroAudioProcessorEditor (VodeZeroAudioProcess
     // Written at once: the host may unload the plug-in without warning, and
     // the next window (in any project) must already see the new choice.
     autoCheckButton.onClick = [this] {
-        settings->setValue (UserSettings::autoCheckUpdatesKey, autoCheckButton.getToggleState());
-        settings->saveIfNeeded();
+        UserSettings::store (*settings, UserSettings::autoCheckUpdatesKey, autoCheckButton.getToggleState());
     };
     addAndMakeVisible (autoCheckButton);
 
     setupAccessibility();
 
-    // Fixed size: no resize limits, not resizable, so the host sees exactly
-    // this window.
+    // Fixed size, not resizable, so the host sees exactly this window. The
+    // limits hold it there when a wrapper fits it to a host's window: at a
+    // scale of 1.75 the LV2 UI works the size out in floating point, and
+    // would make it a pixel larger each time.
     setSize (960, 420);
+    setResizeLimits (960, 420, 960, 420);
+
+    // The user's own size. The layout stays the design's 960 x 420, drawn
+    // larger: the host sees a window of that size times the scale, just as
+    // fixed.
+    userScale = UserSettings::editorScale (*settings);
+
+    // The VST3 wrapper (but on macOS) and the LV2 UI place a new window at
+    // its design size and then give it the host's scale, which applies the
+    // user's too; scaled any earlier, the LV2 UI would measure it wrongly.
+    // Where nothing sets a scale, the user's applies now.
+#if JUCE_MAC
+    constexpr bool vst3SetsScale = false;
+#else
+    constexpr bool vst3SetsScale = true;
+#endif
+    const auto wrapper = audioProcessor.wrapperType;
+    if (! (wrapper == juce::AudioProcessor::wrapperType_LV2 || (wrapper == juce::AudioProcessor::wrapperType_VST3 && vst3SetsScale)))
+        applyScale();
 
     // About 30 meter refreshes per second.
     startTimer (33);
@@ -159,6 +180,9 @@ void VodeZeroAudioProcessorEditor::addKnob (const EditorControls::Control& row)
     label.setFont (juce::FontOptions (row.kind == EditorControls::Kind::largeKnob ? 12.0f : 10.5f, juce::Font::bold));
     label.setJustificationType (juce::Justification::centred);
     label.setColour (juce::Label::textColourId, palette->text);
+    // A printed word is part of the background: a right-click on it opens
+    // the window's own menu.
+    label.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (label);
 
     added.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (

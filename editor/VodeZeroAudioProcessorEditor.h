@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The plug-in's window: a fixed 960 x 420 panel with the knobs, ratio
@@ -45,6 +46,14 @@ public:
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+
+    // The host's content scale (1 where it sets none), multiplied by the
+    // user's own scale before the window takes it.
+    void setScaleFactor (float newScale) override;
+
+    // A right-click on the window's background opens the scale menu.
+    void mouseDown (const juce::MouseEvent&) override;
 
 private:
     // One rotary control with its caption above it, built from its row.
@@ -78,6 +87,13 @@ private:
     std::vector<juce::Component*> controlsInPanelOrder();
     void setMeterMode (MeterMode);
     void drawRail (juce::Graphics&, juce::Rectangle<int> rail);
+
+    // The scale menu (EditorScaleMenu.cpp): the user's choice of size,
+    // opened by the mouse at a point or by the keyboard at the control that
+    // has it.
+    void showScaleMenu (std::optional<juce::Point<int>> at);
+    void chooseScale (int percent);
+    void applyScale();
 
     void startUpdateCheck();
     void applyUpdateResult (const UpdateChecker::Result&);
@@ -131,6 +147,12 @@ private:
     UpdateChecker::Result lastUpdateResult;
     StatusLink statusLink;
     juce::ToggleButton autoCheckButton;
+
+    // The scale the host asks for, and the user's own in percent (from the
+    // settings file).
+    float hostScale = 1.0f;
+    int userScale = 100;
+    bool menuKeyDown = false;
 
     juce::TooltipWindow tooltipWindow { this, 700 };
 

@@ -1,5 +1,6 @@
 #include "Arguments.h"
 #include "Failure.h"
+#include "FactoryPresetList.h"
 
 namespace render
 {
@@ -41,6 +42,21 @@ namespace render
             return file;
         }
 
+        // A preset file as before; where no such file exists, a factory
+        // preset's name.
+        void choosePreset (Options& options, const juce::String& value, const juce::File& workingDirectory)
+        {
+            const auto file = workingDirectory.getChildFile (value);
+            options.preset = juce::File();
+            options.factoryPreset = file.existsAsFile() ? -1 : factoryPresetIndex (value);
+            if (options.factoryPreset >= 0)
+                return;
+            if (! file.exists() && ! file.hasFileExtension ("vstpreset"))
+                throw UserError ("--preset takes a .vstpreset file or the name of a factory preset, and '" + value
+                                 + "' is neither (--list-presets lists the factory presets)");
+            options.preset = presetPath ("--preset", value, workingDirectory);
+        }
+
         void checkCombinations (const Options& options)
         {
             if (options.output != juce::File() && options.outputFolder != juce::File())
@@ -54,7 +70,7 @@ namespace render
     Options parseArguments (const juce::StringArray& arguments, const juce::File& workingDirectory)
     {
         Options options;
-        options.bundle = juce::File (builtBundle);
+        options.bundle = defaultBundle();
 
         for (int i = 0; i < arguments.size(); ++i)
         {
@@ -101,7 +117,7 @@ namespace render
             else if (name == "--plugin")
                 options.bundle = workingDirectory.getChildFile (value);
             else if (name == "--preset")
-                options.preset = presetPath (name, value, workingDirectory);
+                choosePreset (options, value, workingDirectory);
             else if (name == "--save-preset")
                 options.savePreset = presetPath (name, value, workingDirectory);
             else if (name == "--float")
@@ -114,6 +130,10 @@ namespace render
                 options.listParameters = true;
             else if (name == "--json")
                 options.json = true;
+            else if (name == "--list-presets")
+                options.listPresets = true;
+            else if (name == "--version")
+                options.version = true;
             else
                 throw UserError ("unknown option '" + name + "' (see --help)");
         }
@@ -141,6 +161,8 @@ difference beside each result.
                      (DIR is created if its parent exists)
   --preset FILE      start from the settings in a VST3 preset (.vstpreset), as
                      a DAW exports them
+  --preset NAME      start from a factory preset (where no file of that name
+                     exists); --list-presets lists them
   --set ID=TEXT      set a parameter with its own value text, as a host would;
                      repeatable, and applied on top of --preset.
                      IDs: input output attack release ratio mix trim active
@@ -154,11 +176,15 @@ difference beside each result.
   --float            write 32-bit float WAVs (default 24-bit)
   --overwrite        allow an output to replace its input file
   --plugin PATH      the .vst3 or .lv2 bundle to host (default: the VST3 this
-                     build made); presets need the VST3
+                     build made, else the first in ~/.vst3, /usr/local/lib/vst3
+                     and /usr/lib/vst3); preset files need the VST3
   --no-picture       skip the PNGs
   --json             print the summary as JSON on stdout, for scripts
   --list             list the parameters with their values and what they
                      accept, then stop (with --json: as JSON)
+  --list-presets     list the factory presets with their settings, then stop
+                     (with --json: as JSON)
+  --version          print the version, then stop
   -h, --help         this text
 
 With several inputs, each is rendered on its own; one that fails is named

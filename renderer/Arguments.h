@@ -8,9 +8,10 @@
 
 namespace render
 {
-    // The VST3 bundle this build made, loaded unless --plugin says otherwise
-    // (its path is generated at configure time: renderer/CMakeLists.txt).
-    extern const char* const builtBundle;
+    // The VST3 bundle loaded unless --plugin says otherwise: the one this
+    // build made, when the program runs from its build tree, else the first
+    // installed copy (PluginLocation.cpp).
+    juce::File defaultBundle();
 
     struct Options
     {
@@ -19,6 +20,7 @@ namespace render
         juce::File outputFolder;                                      // --out-dir: where every output goes
         juce::File bundle;                                            // the VST3 or LV2 bundle to host
         juce::File preset;                                            // --preset: a .vstpreset to start from
+        int factoryPreset = -1;                                       // --preset NAME: its row, or -1
         juce::File savePreset;                                        // --save-preset: where the settings used go
         std::vector<std::pair<juce::String, juce::String>> settings;  // ID, value text, in the order given
         int blockSize = 512;
@@ -29,6 +31,8 @@ namespace render
         bool listParameters = false;
         bool json = false;
         bool help = false;
+        bool listPresets = false;  // --list-presets
+        bool version = false;      // --version
     };
 
     // The most --jobs takes: far beyond any machine's cores, still few

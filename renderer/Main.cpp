@@ -3,6 +3,7 @@
 // picture and a summary. See usageText() for the command line.
 #include "Arguments.h"
 #include "Batch.h"
+#include "FactoryPresetList.h"
 #include "Failure.h"
 #include "Jobs.h"
 #include "ParameterSettings.h"
@@ -65,7 +66,9 @@ namespace render
 
             auto* report = new juce::DynamicObject();
             report->setProperty ("plugin", setup.bundle().getFullPathName());
-            report->setProperty ("preset", options.preset == juce::File() ? juce::var() : juce::var (options.preset.getFullPathName()));
+            report->setProperty ("preset", options.factoryPreset >= 0       ? juce::var (factoryPresetName (options.factoryPreset))
+                                           : options.preset == juce::File() ? juce::var()
+                                                                            : juce::var (options.preset.getFullPathName()));
             report->setProperty ("savedPreset", presetSaved ? juce::var (options.savePreset.getFullPathName()) : juce::var());
             report->setProperty ("files", files);
             report->setProperty ("rendered", rendered);
@@ -96,6 +99,19 @@ namespace render
             if (options.help)
             {
                 std::cout << usageText().toStdString();
+                return exitOk;
+            }
+            if (options.version)
+            {
+                std::cout << "zevo-render " ZEVO_VERSION "\n";
+                return exitOk;
+            }
+            if (options.listPresets)
+            {
+                if (options.json)
+                    printJson (listFactoryPresetsAsJson());
+                else
+                    std::cout << listFactoryPresets().toStdString();
                 return exitOk;
             }
             if (options.jobs == 0)

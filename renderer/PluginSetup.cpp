@@ -1,4 +1,5 @@
 #include "PluginSetup.h"
+#include "FactoryPresetList.h"
 #include "ParameterSettings.h"
 #include "Presets.h"
 #include "Render.h"
@@ -8,9 +9,14 @@ namespace render
     PluginSetup::PluginSetup (const Options& options)
         : bundleFile (options.bundle),
           block (options.blockSize),
-          presetFile (options.preset),
-          settings (options.settings)
+          presetFile (options.preset)
     {
+        // A factory preset is its values, set before the ones given with
+        // --set, which override it as they override a preset file.
+        if (options.factoryPreset >= 0)
+            settings = factoryPresetSettings (options.factoryPreset);
+        settings.insert (settings.end(), options.settings.begin(), options.settings.end());
+
         if (presetFile != juce::File())
             preset = readPresetFile (presetFile);
     }

@@ -10,6 +10,14 @@
 #     --variant bare|test-libs|both   bare: minbase only; test-libs: GoogleTest
 #                                     and Google Benchmark preinstalled, as on
 #                                     many developers' machines (default: both)
+#     --variant deb                   instead: installs the release's Debian
+#                                     package with apt on a minbase root,
+#                                     renders the built-in programme through
+#                                     /usr/bin/zevo-render and the system-wide
+#                                     plug-in, removes the package and checks
+#                                     that nothing of it is left
+#     --deb FILE                      the package for --variant deb (default:
+#                                     made first with tools/package.sh)
 #     --commands run|test|both        which README commands to run, in order
 #                                     (default: both; test runs after run)
 #     --ref REF                       the commit to clone (default: HEAD)
@@ -19,6 +27,7 @@
 #     --report FILE                   also write the results as a Markdown table
 #     --keep                          keep the root afterwards (for debugging)
 #
+# ZEVO_JOBS and ZEVO_TEST_JOBS, when set, are passed on to the commands.
 # Needs root (mmdebstrap, chroot and mounts). Everything happens in a private
 # mount and PID namespace, so no mount outlives the run; the root's folder is
 # removed on every way out unless --keep is given. The machine's own apt
@@ -29,20 +38,22 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 variants=(bare test-libs)
 commands=(run test)
 ref=HEAD
+deb=""
 ccache_dir=""
 report=""
 keep=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --variant)
-      case "${2:-}" in both) variants=(bare test-libs) ;; bare | test-libs) variants=("$2") ;;
-        *) echo "--variant takes bare, test-libs or both" >&2; exit 2 ;; esac
+      case "${2:-}" in both) variants=(bare test-libs) ;; bare | test-libs | deb) variants=("$2") ;;
+        *) echo "--variant takes bare, test-libs, both or deb" >&2; exit 2 ;; esac
       shift 2 ;;
     --commands)
       case "${2:-}" in both) commands=(run test) ;; run | test) commands=("$2") ;;
         *) echo "--commands takes run, test or both" >&2; exit 2 ;; esac
       shift 2 ;;
     --ref) ref="$2"; shift 2 ;;
+    --deb) deb="$(realpath -m "$2")"; shift 2 ;;
     --ccache) ccache_dir="$(realpath -m "$2")"; shift 2 ;;
     --report) report="$(realpath -m "$2")"; shift 2 ;;
     --keep) keep=1; shift ;;
@@ -146,12 +157,68 @@ run_variant() { # variant
   [ "$keep" -eq 1 ] || rm -rf --one-file-system "$root"
 }
 
+# The release's package on a clean root, as a user installs it: apt brings
+# what it depends on, zevo-render renders through the plug-in it finds
+# installed, and removing the package leaves nothing of it behind.
+run_deb_variant() {
+  local root="$work/deb" name logfile="$work/deb.log" status=0 start end
+  [ -f "$deb" ] || { echo "no package at $deb" >&2; exit 2; }
+  name="$(basename "$deb")"
+  log "deb: making a minbase Debian 12 root"
+  mmdebstrap --quiet --variant=minbase "${apt_options[@]}" bookworm "$root" "$sources"
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  cp /etc/hosts "$root/etc/hosts"
+  cp "$deb" "$root/root/$name"
+  cat > "$root/root/check-package.sh" <<CHECK
+set -eu
+cd /root
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends ./$name
+echo "== installed: \$(dpkg-query -W -f='\${Package} \${Version}' zevo-doro-umbra)"
+dpkg -L zevo-doro-umbra > /root/package-files
+zevo-render --version
+cd "\$(mktemp -d)"
+zevo-render --no-picture --json > render.json
+grep -q '"plugin": "/usr/lib/vst3/ZEVO DORO UMBRA.vst3"' render.json
+grep -q '"rendered": 1' render.json
+test -s out/zevo-render-default.wav
+echo "== rendered the built-in programme through /usr/lib/vst3/ZEVO DORO UMBRA.vst3"
+zevo-render --no-picture --preset "Lead Vocal" --out lead.wav > /dev/null
+zevo-render --no-picture --plugin "/usr/lib/lv2/ZEVO DORO UMBRA.lv2" --out lv2.wav > /dev/null
+echo "== and with a factory preset, and through /usr/lib/lv2/ZEVO DORO UMBRA.lv2"
+cd /root
+apt-get purge -y -qq zevo-doro-umbra
+left=""
+while read -r path; do
+  if [ -e "\$path" ] && ! [ -d "\$path" ]; then left="\$left \$path"; fi
+  if [ -d "\$path" ] && [ -n "\$(ls -A "\$path" 2>/dev/null | grep -i zevo)" ]; then left="\$left \$path/"; fi
+done < /root/package-files
+found=\$(find /usr /etc /var/lib/dpkg/info -iname '*zevo*' 2>/dev/null || true)
+if [ -n "\$left\$found" ]; then echo "left behind:\$left \$found"; exit 1; fi
+echo "== removed: nothing of the package is left"
+CHECK
+  log "deb: installing $name, rendering, removing"
+  start=$(date +%s.%N)
+  in_root "$root" "bash /root/check-package.sh" > "$logfile" 2>&1 || status=$?
+  end=$(date +%s.%N)
+  grep '^== \|^zevo-render ' "$logfile" >&2 || true
+  local wall verdict=pass
+  wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.0f", b - a }')
+  [ "$status" -eq 0 ] || { verdict="FAIL (exit $status)"; tail -n 40 "$logfile" >&2; }
+  results+=("deb|install, render, remove $name|$verdict|$(duration "$wall")|-")
+  [ "$keep" -eq 1 ] || rm -rf --one-file-system "$root"
+}
+
 # Runs a shell command as root in the clean root, with a login's environment
 # and nothing of ours: a private mount namespace (so the mounts vanish with it)
 # and PID namespace (so nothing started inside outlives it).
 in_root() { # root, command
   local root=$1 command=$2
   local lend_ccache=""
+  # On a machine shared with other builds, ZEVO_JOBS and ZEVO_TEST_JOBS
+  # (tools/build-env.sh, tools/test-env.sh) go in with the commands.
+  local jobs="${ZEVO_JOBS:+ZEVO_JOBS=$ZEVO_JOBS} ${ZEVO_TEST_JOBS:+ZEVO_TEST_JOBS=$ZEVO_TEST_JOBS}"
   [ -n "$ccache_dir" ] && lend_ccache="mount --bind '$ccache_dir' '$root/root/.cache/zevo-ccache'"
   unshare --mount --pid --fork --propagation private sh -ec "
     mount -t proc proc '$root/proc'
@@ -160,7 +227,7 @@ in_root() { # root, command
     $lend_ccache
     exec chroot '$root' /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash \
       LANG=C.UTF-8 TERM=dumb PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-      bash -c '$command'"
+      $jobs bash -c '$command'"
 }
 
 cpu_seconds() { # times output before, after: the children's user + system time
@@ -170,7 +237,19 @@ cpu_seconds() { # times output before, after: the children's user + system time
 }
 duration() { printf '%d min %d s' $(($1 / 60)) $(($1 % 60)); }
 
-for variant in "${variants[@]}"; do run_variant "$variant"; done
+for variant in "${variants[@]}"; do
+  if [ "$variant" = deb ]; then
+    if [ -z "$deb" ]; then
+      log "making the package with tools/package.sh"
+      ZEVO_DIST_DIR="$work/dist" bash "$repo/tools/package.sh" > "$work/package.log" 2>&1 ||
+        { tail -n 40 "$work/package.log" >&2; exit 1; }
+      deb="$(ls "$work/dist/"*.deb)"
+    fi
+    run_deb_variant
+  else
+    run_variant "$variant"
+  fi
+done
 
 table="| root | command | result | wall clock | CPU time (user + system) |
 | --- | --- | --- | --- | --- |"

@@ -4,9 +4,12 @@
 # cache outside the work tree. Safe to run again: every step is skipped when its
 # result is already there.
 #
-#   fetch-deps.sh          everything: the build, the tests and the benchmarks
-#   fetch-deps.sh --run    only what the first command (tools/run.sh) builds:
-#                          the plug-in formats and zevo-render
+#   fetch-deps.sh            everything: the build, the tests, the benchmarks
+#                            and the release packaging
+#   fetch-deps.sh --run      only what the first command (tools/run.sh) builds:
+#                            the plug-in formats and zevo-render
+#   fetch-deps.sh --package  that, and what tools/package.sh needs to make
+#                            the release (lintian)
 #
 # JUCE 8 is not packaged for Debian 12, so its source package comes from the
 # next Debian release through a private apt configuration: its own source list,
@@ -25,15 +28,15 @@ log() { printf '[deps] %s\n' "$*"; }
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 case "${1:-}" in
-  --run) for_tests=0 ;;
-  "") for_tests=1 ;;
-  *) echo "usage: $0 [--run]" >&2; exit 2 ;;
+  --run) for_tests=0; uses='$2 == "build"' ;;
+  --package) for_tests=0; uses='$2 == "build" || $2 == "package"' ;;
+  "") for_tests=1; uses='1' ;;
+  *) echo "usage: $0 [--run | --package]" >&2; exit 2 ;;
 esac
 
 # The Debian packages, from the one list of them (tools/debian-packages.txt):
-# those the first command needs, and with the tests those of every use.
-uses='$2 == "build"'
-[ "$for_tests" -eq 1 ] && uses='1'
+# those the first command needs (and the release's packaging), and with the
+# tests those of every use.
 mapfile -t packages < <(awk "!/^#/ && NF && ($uses) { print \$1 }" "$(dirname "$0")/debian-packages.txt")
 
 install_packages() {

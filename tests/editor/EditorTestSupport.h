@@ -161,14 +161,15 @@ namespace editortest
         // window hands it on to the host).
         bool press (const juce::KeyPress& key) { return window.getPeer()->handleKeyPress (key); }
 
-        // A left-button click at a point of the editor.
-        void clickAt (juce::Point<int> where)
+        // A click at a point of the editor, with the left button unless
+        // told otherwise.
+        void clickAt (juce::Point<int> where, int button = juce::ModifierKeys::leftButtonModifier)
         {
             auto* peer = window.getPeer();
             const auto at = window.getLocalPoint (&editor, where).toFloat();
             const auto time = juce::Time::currentTimeMillis();
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                                    juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                    juce::ModifierKeys (button),
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time + 50);

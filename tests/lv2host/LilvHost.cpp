@@ -321,4 +321,16 @@ namespace lv2host
         lilv_state_restore (state, instance, setPortValueFromState, this, 0, features.data());
         lilv_state_free (state);
     }
+
+    void Instance::restorePreset (const std::string& presetUri)
+    {
+        LilvNode* preset = lilv_new_uri (world.get(), presetUri.c_str());
+        lilv_world_load_resource (world.get(), preset);
+        LilvState* state = lilv_state_new_from_world (world.get(), urids.mapFeatureData(), preset);
+        lilv_node_free (preset);
+        if (state == nullptr)
+            throw std::runtime_error ("lilv could not read the preset " + presetUri);
+        lilv_state_restore (state, instance, setPortValueFromState, this, 0, features.data());
+        lilv_state_free (state);
+    }
 }

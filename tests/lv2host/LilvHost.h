@@ -102,6 +102,10 @@ namespace lv2host
         std::string saveState();
         void restoreState (const std::string& text);
 
+        // A preset the world knows (from an installed presets bundle),
+        // applied as a host applies it.
+        void restorePreset (const std::string& presetUri);
+
     private:
         void connectPorts();
         void writeEventsToAtomInput();

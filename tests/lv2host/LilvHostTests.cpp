@@ -3,12 +3,15 @@
 // parameters through patch:Set, renders, and saves and restores its state.
 #include "LilvHost.h"
 #include "Lv2TestSupport.h"
+#include "resources/presets/FactoryPresets.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 
 using namespace lv2test;
 
@@ -289,4 +292,60 @@ TEST_F (LilvHost, StateSavedThroughTheStateInterfaceRestoresIntoAnotherInstance)
 
     EXPECT_EQ (largestDifference (fromState, fromPatchSet), 0.0f);
     EXPECT_GT (largestDifference (fromState, fromDefaults), 0.01f);
+}
+
+// The factory presets as an LV2 host lists and applies them: from the
+// presets bundle installed beside the plug-in, each with its name and its
+// line of description, and each sounding as zevo-render's --preset of that
+// name does through the VST3 (which sets the table's values).
+TEST_F (LilvHost, ListsTheInstalledFactoryPresetsAndEachSoundsAsItsTableValues)
+{
+    const std::string presetClass = "http://lv2plug.in/ns/ext/presets#Preset";
+    LilvNode* presetNode = lilv_new_uri (world.get(), presetClass.c_str());
+    LilvNodes* related = lilv_plugin_get_related (plugin, presetNode);
+    lilv_node_free (presetNode);
+
+    std::map<std::string, std::string> uriByName;
+    LILV_FOREACH (nodes, i, related)
+    {
+        const LilvNode* preset = lilv_nodes_get (related, i);
+        lilv_world_load_resource (world.get(), preset);
+        const std::string uri = lilv_node_as_uri (preset);
+        const auto labels = world.objectsOf (uri, rdfsLabel);
+        ASSERT_EQ (labels.size(), 1u) << uri;
+        uriByName[labels[0]] = uri;
+    }
+    lilv_nodes_free (related);
+
+    // The plug-in's single program is listed too, as it always was.
+    EXPECT_EQ (uriByName.count ("ZEVO DORO UMBRA"), 1u);
+    EXPECT_EQ (uriByName.size(), std::size (FactoryPresets::all) + 1);
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    const auto input = testSignal (rate, 0.5, 1.0);
+    Scratch scratch;
+    writeWav (scratch.file ("input.wav"), input);
+
+    for (const auto& row : FactoryPresets::all)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_EQ (uriByName.count (row.name), 1u);
+        const auto& uri = uriByName[row.name];
+        EXPECT_EQ (world.objectsOf (uri, "http://www.w3.org/2000/01/rdf-schema#comment"), std::vector<std::string> { row.description });
+
+        lv2host::Instance instance (world, plugin, rate, block);
+        ASSERT_TRUE (instance.isValid());
+        instance.restorePreset (uri);
+        const auto lv2 = renderThrough (instance, input, block);
+
+        ASSERT_EQ (runRender ({ scratch.file ("input.wav").string(), "--float", "--no-picture", "--preset", row.name,
+                                "--out", scratch.file ("vst3.wav").string(), "--block", std::to_string (block) },
+                              scratch.file ("render.log")),
+                   0)
+            << "see " << scratch.file ("render.log");
+        const auto vst3 = readWav (scratch.file ("vst3.wav"));
+        ASSERT_EQ (vst3.length(), input.length());
+        EXPECT_LT (largestDifference (lv2, vst3), 1.0e-6f);
+    }
 }

@@ -27,15 +27,23 @@ namespace lv2test
         fs::path file (const std::string& name) const { return folder / name; }
     };
 
-    // The built bundle copied into a folder of its own, and LV2_PATH pointing
-    // there only, as a user's LV2 folder would hold it: lilv finds it there
-    // and nowhere else, whatever else the machine has installed.
+    // The factory presets' bundle the build wrote.
+    inline fs::path presetsBundle()
+    {
+        return fs::path (testpaths::factoryPresets) / "lv2" / "ZEVO DORO UMBRA Presets.lv2";
+    }
+
+    // The built bundle and the factory presets' bundle copied into a folder
+    // of its own, and LV2_PATH pointing there only, as a user's LV2 folder
+    // holds them after the first command: lilv finds them there and nowhere
+    // else, whatever else the machine has installed.
     struct InstalledBundle
     {
         InstalledBundle()
         {
             const fs::path built (testpaths::lv2Bundle);
             fs::copy (built, scratch.folder / built.filename(), fs::copy_options::recursive);
+            fs::copy (presetsBundle(), scratch.folder / presetsBundle().filename(), fs::copy_options::recursive);
             previousPath = std::getenv ("LV2_PATH") != nullptr ? std::getenv ("LV2_PATH") : "";
             ::setenv ("LV2_PATH", scratch.folder.c_str(), 1);
         }

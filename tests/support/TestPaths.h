@@ -14,4 +14,6 @@ namespace testpaths
     extern const char* const feedServer;
     extern const char* const renderExe;  // empty where zevo-render is not built
     extern const char* const readme;
+    extern const char* const factoryPresets;  // the folder the build writes them to
+
 }
