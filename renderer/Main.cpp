@@ -16,6 +16,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -159,8 +160,19 @@ namespace render
 
 int main (int argc, char* argv[])
 {
-    // The message manager must exist before a plug-in is hosted; nothing here
-    // opens a window, so no display is needed.
+#if JUCE_LINUX || JUCE_BSD
+    // Nothing here opens a window, so no display is needed, and none may be
+    // used: the framework, and the hosted plug-in's copy of it, would connect
+    // to the X server named by DISPLAY (or to :0 without one) as they start.
+    // A render would then hang on a display that never answers and end with
+    // one that goes away (a desktop logged out under a terminal multiplexer,
+    // a dropped ssh -X), taking its batch with it. A name that is no display
+    // keeps this process, the plug-in and the workers (which inherit it) off
+    // X altogether.
+    ::setenv ("DISPLAY", "none", 1);
+#endif
+
+    // The message manager must exist before a plug-in is hosted.
     juce::ScopedJuceInitialiser_GUI juceRuntime;
 
     juce::StringArray arguments;
