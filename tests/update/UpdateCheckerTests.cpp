@@ -89,8 +89,7 @@ namespace
         // clang-format on
         // A version that is not text is read as text.
         { "/number-version", false, true, "2", "", defaultDownload },
-        // Redirects are followed, relative or absolute; the status code is not
-        // looked at.
+        // Redirects are followed, relative or absolute.
         // clang-format off
     { "/moved", false, true, "1.2.0", "Nuovo rilevatore.", feedDownload },
     { "/moved-absolute", false, true, "1.2.0", "Nuovo rilevatore.", feedDownload },
@@ -99,7 +98,24 @@ namespace
         // clang-format off
     { "/loop", true, false, "", "", defaultDownload },
     { "/to-file", true, false, "", "", defaultDownload },
-    { "/not-found-json", false, true, "1.2.0", "", defaultDownload },
+        // clang-format on
+        // Only a 2xx answer is a feed: an error status fails the check
+        // whatever body comes with it.
+        // clang-format off
+    { "/not-found-json", true, false, "", "", defaultDownload },
+    { "/server-error-json", true, false, "", "", defaultDownload },
+        // clang-format on
+        // Nesting: a feed may nest 32 levels deep; anything deeper fails
+        // unparsed, however deep (a parser that recursed would overflow the
+        // thread's stack), and brackets inside texts, in either quotes, do not
+        // count.
+        // clang-format off
+    { "/nested-32", false, true, "1.2.0", "", defaultDownload },
+    { "/nested-33", true, false, "", "", defaultDownload },
+    { "/deep-array", true, false, "", "", defaultDownload },
+    { "/deep-object", true, false, "", "", defaultDownload },
+    { "/single-quoted-text", true, false, "", "", defaultDownload },
+    { "/brackets-in-text", false, true, "1.2.0", "\\\"" "[{[{[{[{[{[{[{[{[{[{" "[{[{[{[{[{[{[{[{[{[{" "[{[{[{[{[{[{[{[{[{[{" "[{[{[{[{[{[{[{[{[{[{", defaultDownload },
         // clang-format on
         // Download addresses that stay the default page.
         // clang-format off

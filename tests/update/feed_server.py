@@ -35,6 +35,9 @@ FEEDS = {
     "/empty-version": {"version": "", "notes": "Vuota.", "url": SAFE_URL},
     "/number-version": {"version": 2},
     "/other-keys": {"version": "1.0.1", "extra": [1, 2, 3], "nested": {"version": "9"}},
+    # Brackets inside a text are text, not nesting (an escaped quote does not
+    # end the text).
+    "/brackets-in-text": {"version": "1.2.0", "notes": '\\"' + "[{" * 40},
 }
 
 # path -> (status, content type, body)
@@ -46,9 +49,23 @@ RAW = {
     "/array": (200, "application/json", '[{"version": "9.9.9"}]'),
     "/string": (200, "application/json", '"1.2.0"'),
     "/truncated": (200, "application/json", '{"version": "1.2.0", "notes": '),
-    # The status code is not looked at: a JSON object is a feed whatever
-    # status it comes with.
+    # Only a 2xx answer is a feed: an error page that happens to be a JSON
+    # object with a version is still an error.
     "/not-found-json": (404, "application/json", '{"version": "1.2.0"}'),
+    "/server-error-json": (500, "application/json", '{"version":"9.9.9"}'),
+    # Nested far deeper than any feed: a recursive parser would need a level
+    # of the stack per bracket. (The object runs past the size cap; the part
+    # that is read still nests 50,000 levels deep.)
+    "/deep-array": (200, "application/json", "[" * 80000),
+    "/deep-object": (200, "application/json", '{"a":' * 80000),
+    # The deepest nesting a feed may have (the feed object and 31 arrays
+    # inside it), and one level more.
+    "/nested-32": (200, "application/json", '{"version": "1.2.0", "extra": ' + "[" * 31 + "]" * 31 + "}"),
+    "/nested-33": (200, "application/json", '{"version": "1.2.0", "extra": ' + "[" * 32 + "]" * 32 + "}"),
+    # A text may also be in single quotes, where a double quote is only a
+    # character: the brackets after it are nesting, not text.
+    "/single-quoted-text": (200, "application/json",
+                            '{"version": "1.2.0", "notes": \'"\', "extra": ' + "[" * 40 + "]" * 40 + "}"),
 }
 
 REDIRECTS = {
