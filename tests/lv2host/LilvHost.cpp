@@ -313,13 +313,14 @@ namespace lv2host
         return result;
     }
 
-    void Instance::restoreState (const std::string& text)
+    bool Instance::restoreState (const std::string& text)
     {
         LilvState* state = lilv_state_new_from_string (world.get(), urids.mapFeatureData(), text.c_str());
         if (state == nullptr)
-            throw std::runtime_error ("lilv could not read the state");
+            return false;
         lilv_state_restore (state, instance, setPortValueFromState, this, 0, features.data());
         lilv_state_free (state);
+        return true;
     }
 
     void Instance::restorePreset (const std::string& presetUri)

@@ -99,8 +99,10 @@ namespace lv2host
 
         // Through the LV2 state interface, serialised as lilv writes state to
         // disk (Turtle), and restored from that text into this instance.
+        // restoreState returns false when lilv cannot read the text at all
+        // (then nothing reaches the plug-in).
         std::string saveState();
-        void restoreState (const std::string& text);
+        bool restoreState (const std::string& text);
 
         // A preset the world knows (from an installed presets bundle),
         // applied as a host applies it.

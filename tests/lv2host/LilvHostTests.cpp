@@ -1,8 +1,7 @@
 // The LV2 bundle as a host that is not JUCE sees it: a small lilv host finds
 // the installed bundle, instantiates it with the features it requires, sets
 // parameters through patch:Set, renders, and saves and restores its state.
-#include "LilvHost.h"
-#include "Lv2TestSupport.h"
+#include "LilvHostFixture.h"
 #include "resources/presets/FactoryPresets.h"
 
 #include <lv2/core/lv2.h>
@@ -17,14 +16,8 @@ using namespace lv2test;
 
 namespace
 {
-    const std::string pluginUri = ZEVO_LV2_URI;
     const std::string lv2Core = "http://lv2plug.in/ns/lv2core#";
     const std::string rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
-
-    std::string parameterUri (const std::string& id)
-    {
-        return pluginUri + ":" + id;
-    }
 
     bool contains (const std::vector<std::string>& values, const std::string& wanted)
     {
@@ -118,21 +111,6 @@ namespace
         // clang-format on
     };
 }
-
-// Each test installs the bundle and loads a lilv world that sees it.
-class LilvHost : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        plugin = world.findPlugin (pluginUri);
-        ASSERT_NE (plugin, nullptr) << "LV2_PATH=" << installed.scratch.folder;
-    }
-
-    InstalledBundle installed;  // first: lilv reads LV2_PATH when the world loads
-    lv2host::World world;
-    const LilvPlugin* plugin = nullptr;
-};
 
 TEST_F (LilvHost, FindsTheInstalledBundleAndWhatItAsksOfAHost)
 {
@@ -279,7 +257,7 @@ TEST_F (LilvHost, StateSavedThroughTheStateInterfaceRestoresIntoAnotherInstance)
     EXPECT_NE (saved.find (pluginUri), std::string::npos) << saved;
 
     lv2host::Instance restored (world, plugin, rate, block);
-    restored.restoreState (saved);
+    ASSERT_TRUE (restored.restoreState (saved));
     const auto fromState = renderThrough (restored, input, block);
 
     // The same settings sent straight to a fresh instance, and no settings.
