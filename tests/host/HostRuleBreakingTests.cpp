@@ -1,5 +1,5 @@
-// Hosts that break their format's rules, through the built bundles: LV2
-// audio ports left unconnected.
+// Hosts that break their format's rules, through the built bundles: blocks
+// longer than the largest one announced, and LV2 audio ports left unconnected.
 // The plug-in must neither crash nor corrupt memory (the sanitizer builds run
 // these too) and must sound exactly as it does for a host that keeps the
 // rules with the same audio.
@@ -70,7 +70,65 @@ namespace
         instance->prepareToPlay (rate, announced);
         return instance;
     }
+
+    struct LongBlockCase
+    {
+        host::Format format;
+        const char* formatName;
+        double rate;
+        int announced;
+        int sent;
+    };
+
+    const LongBlockCase longBlockCases[] = {
+        // clang-format off
+        { host::Format::vst3, "VST3", 48000.0, 512, 1024 },
+        { host::Format::vst3, "VST3", 48000.0, 64, 8192 },
+        { host::Format::vst3, "VST3", 44100.0, 100, 250 },   // not a multiple
+        { host::Format::vst3, "VST3", 96000.0, 1, 64 },
+        { host::Format::lv2, "LV2", 48000.0, 512, 1024 },
+        { host::Format::lv2, "LV2", 48000.0, 64, 8192 },
+        // clang-format on
+    };
+
+    void PrintTo (const LongBlockCase& c, std::ostream* os)
+    {
+        *os << c.formatName << ", " << c.sent << " samples after announcing " << c.announced;
+    }
+
+    class HostLongerBlocks : public ::testing::TestWithParam<LongBlockCase>
+    {
+    };
 }
+
+// A block longer than announced sounds exactly as the same audio sent in
+// blocks of the announced size.
+TEST_P (HostLongerBlocks, SoundAsTheSameAudioInAnnouncedBlocks)
+{
+    const auto& c = GetParam();
+    auto breaking = loadCompressing (c.format, c.rate, c.announced);
+    auto keeping = loadCompressing (c.format, c.rate, c.announced);
+    ASSERT_NE (breaking, nullptr);
+    ASSERT_NE (keeping, nullptr);
+
+    // A few long blocks and a tenth of a second at least, ending in a
+    // shorter block.
+    const auto input = programme (2, 4 * c.sent + (int) (0.1 * c.rate) + 7, c.rate);
+    const auto fromLongBlocks = processInBlocks (*breaking, input, c.sent);
+    const auto fromAnnouncedBlocks = processInBlocks (*keeping, input, c.announced);
+
+    EXPECT_EQ (firstDifference (fromLongBlocks, fromAnnouncedBlocks), juce::String());
+    EXPECT_GT (fromLongBlocks.getMagnitude (0, input.getNumSamples()), 0.01f);
+
+    breaking->releaseResources();
+    keeping->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (, HostLongerBlocks, ::testing::ValuesIn (longBlockCases),
+                          [] (const ::testing::TestParamInfo<LongBlockCase>& info) {
+                              return std::string (info.param.formatName) + "_" + std::to_string (info.param.sent) + "_after_"
+                                     + std::to_string (info.param.announced);
+                          });
 
 // JUCE's LV2 hosting connects no buffer (null) to the ports of channels its
 // buffer lacks: a mono buffer, or none at all, on the stereo plug-in. The
