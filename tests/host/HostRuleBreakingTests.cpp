@@ -86,6 +86,7 @@ namespace
         { host::Format::vst3, "VST3", 48000.0, 64, 8192 },
         { host::Format::vst3, "VST3", 44100.0, 100, 250 },   // not a multiple
         { host::Format::vst3, "VST3", 96000.0, 1, 64 },
+        { host::Format::vst3, "VST3", 48000.0, 0, 64 },       // no size announced at all
         { host::Format::lv2, "LV2", 48000.0, 512, 1024 },
         { host::Format::lv2, "LV2", 48000.0, 64, 8192 },
         // clang-format on
@@ -115,7 +116,9 @@ TEST_P (HostLongerBlocks, SoundAsTheSameAudioInAnnouncedBlocks)
     // shorter block.
     const auto input = programme (2, 4 * c.sent + (int) (0.1 * c.rate) + 7, c.rate);
     const auto fromLongBlocks = processInBlocks (*breaking, input, c.sent);
-    const auto fromAnnouncedBlocks = processInBlocks (*keeping, input, c.announced);
+    // A host that announced no size is taken at its word as sending one
+    // sample at a time.
+    const auto fromAnnouncedBlocks = processInBlocks (*keeping, input, juce::jmax (1, c.announced));
 
     EXPECT_EQ (firstDifference (fromLongBlocks, fromAnnouncedBlocks), juce::String());
     EXPECT_GT (fromLongBlocks.getMagnitude (0, input.getNumSamples()), 0.01f);
