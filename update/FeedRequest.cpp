@@ -7,6 +7,8 @@ namespace
         return statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 307 || statusCode == 308;
     }
 
+    bool isSuccess (int statusCode) { return statusCode >= 200 && statusCode <= 299; }
+
     // Scheme, host and port of an address: "https://host:port".
     juce::String originOf (const juce::URL& url)
     {
@@ -63,6 +65,12 @@ FeedRequest::Outcome FeedRequest::fetch (const juce::URL& address, const juce::S
 
             current = next.toString (true);
             continue;
+        }
+
+        if (! isSuccess (stream.getStatusCode()))
+        {
+            release();
+            return Outcome::failed;
         }
 
         const auto complete = readBody (stream, body, shouldStop);

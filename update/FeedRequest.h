@@ -20,8 +20,10 @@ class FeedRequest
 public:
     enum class Outcome
     {
-        received,  // a body arrived (whatever its status; it may be empty)
-        failed,    // no connection, a timeout, an unsafe or endless redirect
+        received,  // a final 2xx answer's body arrived (it may be empty)
+        failed,    // no connection, a timeout, an unsafe or endless redirect,
+                   // or an answer with any other status: an error page is
+                   // never taken for a feed, whatever it holds
         stopped    // shouldStop() turned true, or cancel() was called
     };
 

@@ -1,5 +1,6 @@
 #include "update/UpdateChecker.h"
 
+#include "update/FeedDocument.h"
 #include "update/TlsThreadState.h"
 
 #include <cstdlib>
@@ -106,7 +107,7 @@ void UpdateChecker::run()
     }
     else
     {
-        const auto feed = juce::JSON::parse (body);
+        const auto feed = feeddocument::parse (body);
 
         if (auto* object = feed.getDynamicObject())
         {
@@ -131,7 +132,8 @@ void UpdateChecker::run()
         }
         else
         {
-            // Error pages, empty bodies and anything but a JSON object.
+            // Empty bodies, anything but a JSON object, and bodies nested
+            // too deeply to be parsed safely.
             result.failed = true;
         }
     }

@@ -238,15 +238,25 @@ namespace lv2host
         pendingSets.clear();
     }
 
-    void Instance::run (const float* const* in, float* const* out, int frames)
+    void Instance::run (const float* const* in, float* const* out, int frames, MissingPorts missing)
     {
         if (frames > maxBlock)
             throw std::runtime_error ("a run longer than the largest block length");
 
+        const auto connectSilence = missing == MissingPorts::silence;
         for (size_t c = 0; c < audioIn.size(); ++c)
-            lilv_instance_connect_port (instance, audioIn[c], const_cast<float*> (in != nullptr && in[c] != nullptr ? in[c] : silence.data()));
+        {
+            const float* given = in != nullptr ? in[c] : nullptr;
+            lilv_instance_connect_port (instance, audioIn[c],
+                                        const_cast<float*> (given != nullptr ? given : connectSilence ? silence.data()
+                                                                                                      : nullptr));
+        }
         for (size_t c = 0; c < audioOut.size(); ++c)
-            lilv_instance_connect_port (instance, audioOut[c], out != nullptr && out[c] != nullptr ? out[c] : discard.data());
+        {
+            float* given = out != nullptr ? out[c] : nullptr;
+            lilv_instance_connect_port (instance, audioOut[c], given != nullptr ? given : connectSilence ? discard.data()
+                                                                                                         : nullptr);
+        }
 
         writeEventsToAtomInput();
 
@@ -313,13 +323,14 @@ namespace lv2host
         return result;
     }
 
-    void Instance::restoreState (const std::string& text)
+    bool Instance::restoreState (const std::string& text)
     {
         LilvState* state = lilv_state_new_from_string (world.get(), urids.mapFeatureData(), text.c_str());
         if (state == nullptr)
-            throw std::runtime_error ("lilv could not read the state");
+            return false;
         lilv_state_restore (state, instance, setPortValueFromState, this, 0, features.data());
         lilv_state_free (state);
+        return true;
     }
 
     void Instance::restorePreset (const std::string& presetUri)

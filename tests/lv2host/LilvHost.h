@@ -90,17 +90,29 @@ namespace lv2host
         // reaches the plug-in at the start of the next run.
         void setParameter (const std::string& parameterUri, float value);
 
+        // What a run does with an audio port the caller leaves out (a null
+        // pointer, or no array at all): connect it to silence or to a buffer
+        // that is thrown away, as a careful host does, or leave it
+        // unconnected (null), as some hosts do.
+        enum class MissingPorts
+        {
+            silence,
+            unconnected
+        };
+
         // One run of frames (at most the largest block length): in and out
         // hold one pointer per audio port.
-        void run (const float* const* in, float* const* out, int frames);
+        void run (const float* const* in, float* const* out, int frames, MissingPorts missing = MissingPorts::silence);
 
         // The latency the plug-in reports on its latency port (after a run).
         int latency() const;
 
         // Through the LV2 state interface, serialised as lilv writes state to
         // disk (Turtle), and restored from that text into this instance.
+        // restoreState returns false when lilv cannot read the text at all
+        // (then nothing reaches the plug-in).
         std::string saveState();
-        void restoreState (const std::string& text);
+        bool restoreState (const std::string& text);
 
         // A preset the world knows (from an installed presets bundle),
         // applied as a host applies it.

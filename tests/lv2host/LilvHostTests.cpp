@@ -1,8 +1,7 @@
 // The LV2 bundle as a host that is not JUCE sees it: a small lilv host finds
 // the installed bundle, instantiates it with the features it requires, sets
 // parameters through patch:Set, renders, and saves and restores its state.
-#include "LilvHost.h"
-#include "Lv2TestSupport.h"
+#include "LilvHostFixture.h"
 #include "resources/presets/FactoryPresets.h"
 
 #include <lv2/core/lv2.h>
@@ -17,14 +16,8 @@ using namespace lv2test;
 
 namespace
 {
-    const std::string pluginUri = ZEVO_LV2_URI;
     const std::string lv2Core = "http://lv2plug.in/ns/lv2core#";
     const std::string rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
-
-    std::string parameterUri (const std::string& id)
-    {
-        return pluginUri + ":" + id;
-    }
 
     bool contains (const std::vector<std::string>& values, const std::string& wanted)
     {
@@ -118,21 +111,6 @@ namespace
         // clang-format on
     };
 }
-
-// Each test installs the bundle and loads a lilv world that sees it.
-class LilvHost : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        plugin = world.findPlugin (pluginUri);
-        ASSERT_NE (plugin, nullptr) << "LV2_PATH=" << installed.scratch.folder;
-    }
-
-    InstalledBundle installed;  // first: lilv reads LV2_PATH when the world loads
-    lv2host::World world;
-    const LilvPlugin* plugin = nullptr;
-};
 
 TEST_F (LilvHost, FindsTheInstalledBundleAndWhatItAsksOfAHost)
 {
@@ -279,7 +257,7 @@ TEST_F (LilvHost, StateSavedThroughTheStateInterfaceRestoresIntoAnotherInstance)
     EXPECT_NE (saved.find (pluginUri), std::string::npos) << saved;
 
     lv2host::Instance restored (world, plugin, rate, block);
-    restored.restoreState (saved);
+    ASSERT_TRUE (restored.restoreState (saved));
     const auto fromState = renderThrough (restored, input, block);
 
     // The same settings sent straight to a fresh instance, and no settings.
@@ -347,5 +325,77 @@ TEST_F (LilvHost, ListsTheInstalledFactoryPresetsAndEachSoundsAsItsTableValues)
         const auto vst3 = readWav (scratch.file ("vst3.wav"));
         ASSERT_EQ (vst3.length(), input.length());
         EXPECT_LT (largestDifference (lv2, vst3), 1.0e-6f);
+    }
+}
+
+// A host that leaves audio ports unconnected (null) breaks the LV2 rules, and
+// some do: each missing input is heard as silence and each missing output is
+// written nowhere. The connected outputs, and everything after the host
+// connects all ports again, sound exactly as for a host that connected a
+// silent buffer instead.
+TEST_F (LilvHost, UnconnectedAudioPortsAreSilentInputsAndUnwrittenOutputs)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+
+    struct Case
+    {
+        const char* what;
+        bool inputs[2];  // left, right connected
+        bool outputs[2];
+    };
+    const Case cases[] = {
+        // clang-format off
+        { "right unconnected", { true, false }, { true, false } },
+        { "left unconnected", { false, true }, { false, true } },
+        { "only the outputs", { false, false }, { true, true } },
+        { "only the inputs", { true, true }, { false, false } },
+        { "none", { false, false }, { false, false } },
+        // clang-format on
+    };
+
+    const auto input = testSignal (rate, 0.0, 0.2);
+    const std::vector<float> silent ((size_t) block, 0.0f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        lv2host::Instance breaking (world, plugin, rate, block), keeping (world, plugin, rate, block);
+        ASSERT_TRUE (breaking.isValid() && keeping.isValid());
+        for (auto* instance : { &breaking, &keeping })
+            instance->setParameter (parameterUri ("input"), 45.0f);
+
+        std::vector<float> inBlock[2], outBreaking[2], outKeeping[2];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            inBlock[ch].resize ((size_t) block);
+            outBreaking[ch].assign ((size_t) block, 0.0f);
+            outKeeping[ch].assign ((size_t) block, 0.0f);
+        }
+
+        for (int position = 0; position + block <= input.length(); position += block)
+        {
+            const float* inGiven[2] {};
+            const float* inKeeping[2] {};
+            float* outGiven[2] {};
+            float* outKept[2] {};
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                std::copy_n (input.channels[(size_t) ch].begin() + position, block, inBlock[ch].begin());
+                inGiven[ch] = c.inputs[ch] ? inBlock[ch].data() : nullptr;
+                inKeeping[ch] = c.inputs[ch] ? inBlock[ch].data() : silent.data();
+                outGiven[ch] = c.outputs[ch] ? outBreaking[ch].data() : nullptr;
+                outKept[ch] = outKeeping[ch].data();
+            }
+            breaking.run (inGiven, outGiven, block, lv2host::Instance::MissingPorts::unconnected);
+            keeping.run (inKeeping, outKept, block);
+
+            for (int ch = 0; ch < 2; ++ch)
+                if (c.outputs[ch])
+                    ASSERT_EQ (outBreaking[ch], outKeeping[ch]) << "channel " << ch << ", block at " << position;
+        }
+
+        const auto after = testSignal (rate, 0.0, 0.1);
+        EXPECT_EQ (largestDifference (renderThrough (breaking, after, block), renderThrough (keeping, after, block)), 0.0f);
     }
 }

@@ -1,156 +1,33 @@
 // Proves the audio thread's promise: processBlock never allocates and never
 // takes a lock. The test binary replaces the allocation functions and the
 // pthread mutex entry points with counting versions that forward to the real
-// ones; counting is armed only on this thread, only around processBlock.
+// ones (realtime/Counting.h); counting is armed only on this thread, only
+// around processBlock.
 #include "support/ProcessorHarness.h"
+#include "realtime/Counting.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <mutex>
-#include <new>
-#include <pthread.h>
 
-namespace
-{
-    thread_local bool armed = false;
-    std::atomic<int> allocations { 0 };
-    std::atomic<int> locks { 0 };
-
-    void noteAllocation()
-    {
-        if (armed)
-            ++allocations;
-    }
-    void noteLock()
-    {
-        if (armed)
-            ++locks;
-    }
-
-    struct Armed
-    {
-        Armed() { armed = true; }
-        ~Armed() { armed = false; }
-    };
-}
-
-namespace
-{
-    using MutexFunction = int (*) (pthread_mutex_t*);
-    std::atomic<MutexFunction> realLock { nullptr };
-    std::atomic<MutexFunction> realTryLock { nullptr };
-
-    // Looked up on first use without a function-local static, whose guard
-    // could itself take a lock while we are inside one.
-    MutexFunction realMutexFunction (std::atomic<MutexFunction>& slot, const char* name)
-    {
-        auto f = slot.load();
-        if (f == nullptr)
-        {
-            f = reinterpret_cast<MutexFunction> (dlsym (RTLD_NEXT, name));
-            slot.store (f);
-        }
-        return f;
-    }
-}
-
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-    void* __libc_memalign (size_t, size_t);
-
-    void* malloc (size_t size)
-    {
-        noteAllocation();
-        return __libc_malloc (size);
-    }
-    void* calloc (size_t n, size_t size)
-    {
-        noteAllocation();
-        return __libc_calloc (n, size);
-    }
-    void* realloc (void* p, size_t size)
-    {
-        noteAllocation();
-        return __libc_realloc (p, size);
-    }
-
-    int pthread_mutex_lock (pthread_mutex_t* m)
-    {
-        noteLock();
-        return realMutexFunction (realLock, "pthread_mutex_lock") (m);
-    }
-
-    int pthread_mutex_trylock (pthread_mutex_t* m)
-    {
-        noteLock();
-        return realMutexFunction (realTryLock, "pthread_mutex_trylock") (m);
-    }
-}
-
-void* operator new (size_t size)
-{
-    noteAllocation();
-    if (auto* p = __libc_malloc (size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (size_t size)
-{
-    noteAllocation();
-    if (auto* p = __libc_malloc (size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new (size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return __libc_malloc (size ? size : 1);
-}
-void* operator new[] (size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return __libc_malloc (size ? size : 1);
-}
-void* operator new (size_t size, std::align_val_t a)
-{
-    noteAllocation();
-    if (auto* p = __libc_memalign ((size_t) a, size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (size_t size, std::align_val_t a)
-{
-    noteAllocation();
-    if (auto* p = __libc_memalign ((size_t) a, size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, size_t, std::align_val_t) noexcept { std::free (p); }
+using realtimecount::allocations;
+using realtimecount::Armed;
+using realtimecount::locks;
 
 TEST (RealtimeSafety, TheCountersSeeAllocationsAndLocks)
 {
     // Without this the test below could pass because the counters are blind.
+    // The pointers are volatile so that the compiler, which knows what the
+    // standard functions do, cannot leave the allocations out.
     std::mutex mutex;
-    int* leak = nullptr;
+    int* volatile leak = nullptr;
     allocations = 0;
     locks = 0;
     {
         Armed scope;
         leak = new int (3);
-        void* raw = std::malloc (16);
+        void* volatile raw = std::malloc (16);
         std::free (raw);
         std::lock_guard<std::mutex> lock (mutex);
     }

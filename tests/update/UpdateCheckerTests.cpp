@@ -89,8 +89,7 @@ namespace
         // clang-format on
         // A version that is not text is read as text.
         { "/number-version", false, true, "2", "", defaultDownload },
-        // Redirects are followed, relative or absolute; the status code is not
-        // looked at.
+        // Redirects are followed, relative or absolute.
         // clang-format off
     { "/moved", false, true, "1.2.0", "Nuovo rilevatore.", feedDownload },
     { "/moved-absolute", false, true, "1.2.0", "Nuovo rilevatore.", feedDownload },
@@ -99,7 +98,24 @@ namespace
         // clang-format off
     { "/loop", true, false, "", "", defaultDownload },
     { "/to-file", true, false, "", "", defaultDownload },
-    { "/not-found-json", false, true, "1.2.0", "", defaultDownload },
+        // clang-format on
+        // Only a 2xx answer is a feed: an error status fails the check
+        // whatever body comes with it.
+        // clang-format off
+    { "/not-found-json", true, false, "", "", defaultDownload },
+    { "/server-error-json", true, false, "", "", defaultDownload },
+        // clang-format on
+        // Nesting: a feed may nest 32 levels deep; anything deeper fails
+        // unparsed, however deep (a parser that recursed would overflow the
+        // thread's stack), and brackets inside texts, in either quotes, do not
+        // count.
+        // clang-format off
+    { "/nested-32", false, true, "1.2.0", "", defaultDownload },
+    { "/nested-33", true, false, "", "", defaultDownload },
+    { "/deep-array", true, false, "", "", defaultDownload },
+    { "/deep-object", true, false, "", "", defaultDownload },
+    { "/single-quoted-text", true, false, "", "", defaultDownload },
+    { "/brackets-in-text", false, true, "1.2.0", "\\\"" "[{[{[{[{[{[{[{[{[{[{" "[{[{[{[{[{[{[{[{[{[{" "[{[{[{[{[{[{[{[{[{[{" "[{[{[{[{[{[{[{[{[{[{", defaultDownload },
         // clang-format on
         // Download addresses that stay the default page.
         // clang-format off
@@ -290,21 +306,32 @@ namespace
     //==============================================================================
     // Closing the editor destroys its checker on the message thread: whatever the
     // network is doing, that must return at once, with the thread ended by itself
-    // (never killed) and nothing delivered afterwards.
+    // (never killed) and nothing delivered afterwards. One row per stage of a
+    // request's way, each stalled by the server.
+    enum class Listener
+    {
+        feedServer,  // the feed server, by path
+        silentTls,   // accepts, and never answers the TLS handshake
+        fullQueue    // never accepts: the connection never gets past connecting
+    };
+
     struct ShutdownCase
     {
         const char* what;
+        Listener listener;
         const char* path;
         int waitBeforeCloseMs;
     };
 
     const ShutdownCase shutdownCases[] = {
         // clang-format off
-    { "SlowRedirectChain", "/slow-redirect/0", 4500 },  // on its second hop
-    { "AcceptsAndNeverAnswers", "/hang", 1500 },
-    { "HeadersTrickleIn", "/header-trickle", 1500 },
-    { "BodyTricklesIn", "/trickle", 1500 },
-    { "AnswerOnItsWay", "/slow", 100 },
+    { "ConnectionNeverAccepted", Listener::fullQueue, "/newer", 1000 },
+    { "TlsHandshakeNeverAnswered", Listener::silentTls, "/newer", 1000 },
+    { "AcceptsAndNeverAnswers", Listener::feedServer, "/hang", 1500 },
+    { "HeadersTrickleIn", Listener::feedServer, "/header-trickle", 1500 },
+    { "BodyTricklesIn", Listener::feedServer, "/trickle", 1500 },
+    { "SlowRedirectChain", Listener::feedServer, "/slow-redirect/0", 4500 },  // on its second hop
+    { "AnswerOnItsWay", Listener::feedServer, "/slow", 100 },
         // clang-format on
     };
 
@@ -313,15 +340,47 @@ namespace
     class UpdateCheckerShutdown : public UpdateCheckerFeed,
                                   public ::testing::WithParamInterface<ShutdownCase>
     {
+    protected:
+        static void SetUpTestSuite()
+        {
+            UpdateCheckerFeed::SetUpTestSuite();
+            silentTls = std::make_unique<FeedServer> (juce::StringArray { "--stall", "handshake" });
+            fullQueue = std::make_unique<FeedServer> (juce::StringArray { "--stall", "connect" });
+        }
+
+        static void TearDownTestSuite()
+        {
+            fullQueue.reset();
+            silentTls.reset();
+            UpdateCheckerFeed::TearDownTestSuite();
+        }
+
+        static juce::String addressFor (const ShutdownCase& c)
+        {
+            switch (c.listener)
+            {
+                case Listener::silentTls:
+                    return "https://127.0.0.1:" + juce::String (silentTls->getPort()) + c.path;
+                case Listener::fullQueue:
+                    return "http://127.0.0.1:" + juce::String (fullQueue->getPort()) + c.path;
+                case Listener::feedServer:
+                    break;
+            }
+            return server->url (c.path);
+        }
+
+        static inline std::unique_ptr<FeedServer> silentTls, fullQueue;
     };
 
     TEST_P (UpdateCheckerShutdown, ReturnsAtOnceAndDeliversNothing)
     {
         const auto& c = GetParam();
+        ASSERT_TRUE (silentTls->isRunning() && fullQueue->isRunning());
+
         const auto threadsBefore = countThreads();
         auto deliveries = std::make_shared<Deliveries>();
 
-        auto checker = std::make_unique<UpdateChecker> (server->url (c.path), defaultDownload);
+        auto checker = std::make_unique<UpdateChecker> (addressFor (c), defaultDownload);
         checker->startCheck ("1.0.0", Deliveries::recordInto (deliveries));
         juce::Thread::sleep (c.waitBeforeCloseMs);
         ASSERT_TRUE (checker->isThreadRunning()) << "the check ended before the close";
@@ -329,10 +388,12 @@ namespace
         const auto start = nowMs();
         checker.reset();
         const auto elapsed = nowMs() - start;
+        RecordProperty ("closeMs", juce::String (elapsed, 1).toStdString());
 
-        // Generous for a loaded machine, and far below the network's own
-        // timeouts (4 s per connection) and the destructor's 5.5 s last resort.
-        EXPECT_LT (elapsed, 2000.0);
+        // The editor's close waits for this. Generous for a loaded machine,
+        // and far below the network's own timeouts (4 s per connection) and
+        // the destructor's 5.5 s last resort.
+        EXPECT_LT (elapsed, 1500.0);
 
         if (threadsBefore >= 0)
         {

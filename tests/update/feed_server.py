@@ -5,6 +5,13 @@ Binds 127.0.0.1 on a free port, prints the port on the first line of stdout
 and serves canned version-feed answers by path until it is killed. With
 --cert and --key it speaks HTTPS instead of plain HTTP.
 
+With --stall it serves nothing and stalls every connection at one stage of
+its way in, as a firewall or proxy that swallows traffic does:
+  --stall handshake  accepts the connection and never says a word, so a TLS
+                     client waits for the server's half of the handshake;
+  --stall connect    never accepts: its queue of connections is kept full,
+                     so a new one never gets past connecting.
+
 /last-request answers with what the most recent feed request looked like
 (method, path and every User-Agent header) and how many there were, so a test can see the request
 exactly as the server received it.
@@ -14,6 +21,7 @@ import argparse
 import http.server
 import json
 import os
+import socket
 import ssl
 import sys
 import threading
@@ -35,6 +43,9 @@ FEEDS = {
     "/empty-version": {"version": "", "notes": "Vuota.", "url": SAFE_URL},
     "/number-version": {"version": 2},
     "/other-keys": {"version": "1.0.1", "extra": [1, 2, 3], "nested": {"version": "9"}},
+    # Brackets inside a text are text, not nesting (an escaped quote does not
+    # end the text).
+    "/brackets-in-text": {"version": "1.2.0", "notes": '\\"' + "[{" * 40},
 }
 
 # path -> (status, content type, body)
@@ -46,9 +57,23 @@ RAW = {
     "/array": (200, "application/json", '[{"version": "9.9.9"}]'),
     "/string": (200, "application/json", '"1.2.0"'),
     "/truncated": (200, "application/json", '{"version": "1.2.0", "notes": '),
-    # The status code is not looked at: a JSON object is a feed whatever
-    # status it comes with.
+    # Only a 2xx answer is a feed: an error page that happens to be a JSON
+    # object with a version is still an error.
     "/not-found-json": (404, "application/json", '{"version": "1.2.0"}'),
+    "/server-error-json": (500, "application/json", '{"version":"9.9.9"}'),
+    # Nested far deeper than any feed: a recursive parser would need a level
+    # of the stack per bracket. (The object runs past the size cap; the part
+    # that is read still nests 50,000 levels deep.)
+    "/deep-array": (200, "application/json", "[" * 80000),
+    "/deep-object": (200, "application/json", '{"a":' * 80000),
+    # The deepest nesting a feed may have (the feed object and 31 arrays
+    # inside it), and one level more.
+    "/nested-32": (200, "application/json", '{"version": "1.2.0", "extra": ' + "[" * 31 + "]" * 31 + "}"),
+    "/nested-33": (200, "application/json", '{"version": "1.2.0", "extra": ' + "[" * 32 + "]" * 32 + "}"),
+    # A text may also be in single quotes, where a double quote is only a
+    # character: the brackets after it are nesting, not text.
+    "/single-quoted-text": (200, "application/json",
+                            '{"version": "1.2.0", "notes": \'"\', "extra": ' + "[" * 40 + "]" * 40 + "}"),
 }
 
 REDIRECTS = {
@@ -169,11 +194,39 @@ def exit_with_parent():
     os._exit(0)
 
 
+def stall(stage):
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    held = []
+
+    if stage == "connect":
+        # No room for a single connection in the queue: the one made here
+        # fills it, and as nothing is ever accepted, the system drops every
+        # later attempt's first packet and the client keeps trying.
+        listener.listen(0)
+        held.append(socket.create_connection(listener.getsockname()))
+        print(listener.getsockname()[1], flush=True)
+        never.wait()
+
+    listener.listen(16)
+    print(listener.getsockname()[1], flush=True)
+    while True:
+        connection, _ = listener.accept()
+        held.append(connection)  # open, and silent, until we are killed
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--stall", choices=["handshake", "connect"])
     args = parser.parse_args()
+
+    threading.Thread(target=exit_with_parent, daemon=True).start()
+
+    if args.stall:
+        stall(args.stall)
+        return 0
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
@@ -182,8 +235,6 @@ def main():
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
         server.socket = context.wrap_socket(server.socket, server_side=True)
-
-    threading.Thread(target=exit_with_parent, daemon=True).start()
 
     print(server.server_address[1], flush=True)
     server.serve_forever()
