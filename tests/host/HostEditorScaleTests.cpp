@@ -4,6 +4,7 @@
 // host as the window's new size and the next window's.
 #include "host/HostFixture.h"
 #include "support/DisplayInput.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +26,9 @@ namespace
     public:
         OwnSettingsFolder()
         {
-            std::string pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                      .getChildFile ("zevo-host-scale-XXXXXX")
-                                      .getFullPathName()
-                                      .toStdString();
-            if (::mkdtemp (pattern.data()) == nullptr)
-                throw std::runtime_error ("mkdtemp failed");
-            folder = juce::File (pattern);
             if (const char* previous = std::getenv ("XDG_CONFIG_HOME"))
                 previousValue = previous;
-            ::setenv ("XDG_CONFIG_HOME", pattern.c_str(), 1);
+            ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
         }
 
         ~OwnSettingsFolder()
@@ -43,7 +37,6 @@ namespace
                 ::setenv ("XDG_CONFIG_HOME", previousValue->c_str(), 1);
             else
                 ::unsetenv ("XDG_CONFIG_HOME");
-            folder.deleteRecursively();
         }
 
         juce::File settingsFile() const { return folder.getChildFile ("ZEVO/ZEVO DORO UMBRA.settings"); }
@@ -61,7 +54,8 @@ namespace
         juce::String stored() const { return settingsFile().loadFileAsString(); }
 
     private:
-        juce::File folder;
+        testsupport::ScratchFolder made { "zevo-host-scale-" };
+        juce::File folder { made.path().string() };
         std::optional<std::string> previousValue;
     };
 
@@ -114,7 +108,7 @@ namespace
 }
 
 INSTANTIATE_TEST_SUITE_P (, HostEditorScale, ::testing::Values (host::Format::vst3, host::Format::lv2),
-                          [] (const auto& info) { return std::string (info.param == host::Format::vst3 ? "VST3" : "LV2"); });
+                          [] (const auto& param) { return std::string (param.param == host::Format::vst3 ? "VST3" : "LV2"); });
 
 TEST_P (HostEditorScale, OpensAtTheStoredScaleTimesTheHostsAndStaysFixed)
 {

@@ -128,9 +128,9 @@ TEST_P (HostLongerBlocks, SoundAsTheSameAudioInAnnouncedBlocks)
 }
 
 INSTANTIATE_TEST_SUITE_P (, HostLongerBlocks, ::testing::ValuesIn (longBlockCases),
-                          [] (const ::testing::TestParamInfo<LongBlockCase>& info) {
-                              return std::string (info.param.formatName) + "_" + std::to_string (info.param.sent) + "_after_"
-                                     + std::to_string (info.param.announced);
+                          [] (const ::testing::TestParamInfo<LongBlockCase>& row) {
+                              return std::string (row.param.formatName) + "_" + std::to_string (row.param.sent) + "_after_"
+                                     + std::to_string (row.param.announced);
                           });
 
 // JUCE's LV2 hosting connects no buffer (null) to the ports of channels its

@@ -391,8 +391,12 @@ TEST_F (LilvHost, UnconnectedAudioPortsAreSilentInputsAndUnwrittenOutputs)
             keeping.run (inKeeping, outKept, block);
 
             for (int ch = 0; ch < 2; ++ch)
+            {
                 if (c.outputs[ch])
+                {
                     ASSERT_EQ (outBreaking[ch], outKeeping[ch]) << "channel " << ch << ", block at " << position;
+                }
+            }
         }
 
         const auto after = testSignal (rate, 0.0, 0.1);
