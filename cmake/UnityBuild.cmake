@@ -5,8 +5,9 @@
 # inline functions each file uses, was most of the time every one of our files
 # took, in each of the three trees the test command builds. A unity build
 # compiles a target's files in batches, one translation unit per batch, so
-# that work is done once a batch. (Precompiled headers were tried first: at
-# 375 MB each, loading one took half as long as parsing the headers.)
+# that work is done once a batch. (Precompiled headers were tried first, and
+# did worse: each was so large that loading it cost most of what it saved;
+# docs/build-times.md.)
 #
 # zevo_unity_build(<target>)
 #
