@@ -1,7 +1,9 @@
 # Fails unless every object compiled for AVX (cmake/AvxSources.cmake)
-# defines nothing but functions of its own namespace, halfband::avx. An
-# inline function or template it emitted that another file emits too (say
-# one from <algorithm> or the framework) could be the copy the linker keeps,
+# defines nothing but functions of its own namespace, halfband::avx, and what
+# it instantiates with simd::AvxLanes, which no other file does (less
+# optimised builds emit those rather than inlining them). An inline function
+# or template it emitted that another file emits too (say one from
+# <algorithm> or the framework) could be the copy the linker keeps,
 # AVX-encoded, and the plug-in would die of an illegal instruction on a
 # processor without AVX; no test on a machine with AVX could see it.
 #   cmake -DNM=... -DOBJECTS="a.o;b.o" -P CheckAvxObjects.cmake
@@ -21,7 +23,8 @@ foreach(object IN LISTS OBJECTS)
         # cannot. The exception-handling personality's reference is data.
         if(line MATCHES "^[0-9a-f]* ([A-Zuvw]) (.*)$")
             set(name "${CMAKE_MATCH_2}")
-            if(NOT name MATCHES "^halfband::avx::" AND NOT name STREQUAL "DW.ref.__gxx_personality_v0")
+            if(NOT name MATCHES "^halfband::avx::" AND NOT name MATCHES "simd::AvxLanes"
+               AND NOT name STREQUAL "DW.ref.__gxx_personality_v0")
                 message(FATAL_ERROR "${object} defines ${name}, which other files may define too")
             endif()
         endif()
