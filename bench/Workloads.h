@@ -116,13 +116,13 @@ namespace bench
     {
         OwnFloor (double rate, int blockSize)
         {
-            oversampler.initProcessing (blockSize);
-            mixer.prepare (rate, blockSize, 2);
+            oversampler.prepare ({ rate, (juce::uint32) blockSize, 2 });
+            mixer.prepare ({ rate, (juce::uint32) blockSize, 2 });
             mixer.setWetLatency (juce::roundToInt (oversampler.getLatencyInSamples()));
             mixer.reset();
         }
 
-        HalfBandOversampler oversampler { 2 };
+        HalfBandOversampler oversampler;
         DryPathMixer mixer;
     };
 

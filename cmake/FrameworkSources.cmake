@@ -7,15 +7,14 @@
 #   already, and some set options before they include their module's header.
 # - In a sanitizer tree they compile without optimisation and with line
 #   tables only (-O0 -g1): a sanitizer's stack traces still name every file and
-#   line, and they compile in far less time (the framework's largest file,
-#   instrumented for AddressSanitizer, took 30 % of the CPU time of -O1 -g at
-#   -O0 -g, 65 % at -O1 -g1). Our own code keeps -O1 -g: it is what the
-#   sanitizers are there for, and where the tests spend their time.
-# - UndefinedBehaviorSanitizer checks our code only: its checks doubled the
-#   time the framework's sources took to compile under AddressSanitizer
-#   (juce_gui_basics: 97 CPU s, 50 without), and it never reported on them.
-#   The framework's inline code that our files compile stays checked, and
-#   AddressSanitizer still checks every access the framework makes.
+#   line, and they compile in a fraction of the time (docs/build-times.md has
+#   the figures). Our own code keeps -O1 -g: it is what the sanitizers are
+#   there for, and where the tests spend their time.
+# - UndefinedBehaviorSanitizer checks our code only: its checks made the
+#   framework's sources take much longer to compile under AddressSanitizer
+#   (docs/build-times.md), and it never reported on them. The framework's
+#   inline code that our files compile stays checked, and AddressSanitizer
+#   still checks every access the framework makes.
 
 file(GLOB_RECURSE ZEVO_FRAMEWORK_SOURCES
     "${ZEVO_JUCE_DIR}/modules/*.cpp" "${ZEVO_JUCE_DIR}/modules/*.mm" "${ZEVO_JUCE_DIR}/modules/*.c")

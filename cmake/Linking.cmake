@@ -17,8 +17,9 @@ endif()
 
 # ZEVO_LINKER: the linker GCC or Clang uses (-fuse-ld), empty for the
 # toolchain's own. The sanitizer trees (tools/sanitize.sh) use mold: their
-# modules and test programs carry the framework's debug information, and the
-# default linker spent tens of seconds on each, after every change.
+# modules and test programs carry the framework's debug information, which
+# the default linker was slow to get through, after every change
+# (docs/build-times.md).
 set(ZEVO_LINKER "" CACHE STRING "Linker for GCC or Clang to use (-fuse-ld), e.g. mold; empty for the default")
 if(ZEVO_LINKER)
     if(MSVC)

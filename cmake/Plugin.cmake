@@ -49,6 +49,7 @@ file(GLOB_RECURSE ZEVO_PLUGIN_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/editor/*.cpp"
     "${CMAKE_SOURCE_DIR}/update/*.cpp")
 target_sources(ZevoDoroUmbra PRIVATE ${ZEVO_PLUGIN_SOURCES})
+zevo_avx_sources(ZevoDoroUmbra "${CMAKE_SOURCE_DIR}/engine/stage/HalfBandAvx.cpp")
 zevo_unity_build(ZevoDoroUmbra)
 target_include_directories(ZevoDoroUmbra PUBLIC "${CMAKE_SOURCE_DIR}")
 

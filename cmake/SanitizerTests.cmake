@@ -23,17 +23,17 @@
 #   every fresh clone does.)
 #
 # How the test programs' own sources compile: line tables only (-g1), which
-# keep every file and line in a report's stack and cut their compile time by
-# a fifth; and in the AddressSanitizer tree without UndefinedBehaviorSanitizer,
-# which checks the plug-in's and the hosting side's code, while its checks in
-# the tests cost their files a third of their compile time. AddressSanitizer
-# still checks every access the tests make. Together: the editor tests' batch
-# 48 -> 25 CPU s.
+# keep every file and line in a report's stack and compile faster than full
+# debug information; and in the AddressSanitizer tree without
+# UndefinedBehaviorSanitizer, which checks the plug-in's and the hosting
+# side's code, while its checks in the tests only cost their files compile
+# time. AddressSanitizer still checks every access the tests make.
+# (docs/build-times.md has what each saved.)
 #
-# How the cases run: under AddressSanitizer a process start costs about a
-# third of a second of the system's time, and the framework's start-up and
-# shutdown come on top; with a process per case, starting and stopping took
-# more of the machine than many cases themselves. So the program runs as <n> CTest tests,
+# How the cases run: under AddressSanitizer a process start costs the
+# system a good deal of time, and the framework's start-up and shutdown come
+# on top; with a process per case, starting and stopping took more of the
+# machine than many cases themselves. So the program runs as <n> CTest tests,
 # each a process running every <n>th selected case (GoogleTest's sharding),
 # side by side. Every case still runs; a failing shard's output names its
 # failing cases. Under ThreadSanitizer each case keeps a process of its own:

@@ -5,8 +5,9 @@
 # inline functions each file uses, was most of the time every one of our files
 # took, in each of the three trees the test command builds. A unity build
 # compiles a target's files in batches, one translation unit per batch, so
-# that work is done once a batch. (Precompiled headers were tried first: at
-# 375 MB each, loading one took half as long as parsing the headers.)
+# that work is done once a batch. (Precompiled headers were tried first, and
+# did worse: each was so large that loading it cost most of what it saved;
+# docs/build-times.md.)
 #
 # zevo_unity_build(<target>)
 #
@@ -16,7 +17,8 @@
 # few seconds' worth; ZEVO_UNITY_BUILD=OFF builds file by file.
 #
 # The framework's own module sources are never batched
-# (cmake/FrameworkSources.cmake).
+# (cmake/FrameworkSources.cmake), nor are files with compile options of their
+# own (cmake/AvxSources.cmake).
 
 option(ZEVO_UNITY_BUILD "Compile our targets' files in batches" ON)
 set(ZEVO_UNITY_BATCH_SIZE 12 CACHE STRING "Files of one folder per batch in a unity build")
@@ -49,6 +51,13 @@ function(zevo_unity_build target)
         get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${sourceDir}")
         file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${path}")
         if(relative MATCHES "^\\.\\.")  # the framework's sources are never batched
+            list(APPEND kept "${source}")
+            continue()
+        endif()
+        # Nor is a file with compile options of its own (cmake/AvxSources.cmake):
+        # in a batch they would not apply.
+        get_source_file_property(ownOptions "${path}" TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+        if(ownOptions)
             list(APPEND kept "${source}")
             continue()
         endif()

@@ -30,14 +30,19 @@ void CompressorCore::prepare (double hostSampleRate)
     // Every rate-dependent coefficient has moved.
     chunkSetupStale = true;
 
-    // Attack and release follow the new rate with the cached times and mode.
+    reset();
+}
+
+void CompressorCore::reset()
+{
+    // Attack and release follow the rate with the cached times and mode.
     // This runs before the memory is cleared, so the release coefficient is
     // computed from the memory that stood before; the first refresh, at most 32
     // samples later, brings it in line.
     updateAttackCoefficient();
 
     // Clear the running state. The gains jump to their targets: after a
-    // prepare there is nothing to glide from.
+    // prepare or a reset there is nothing to glide from.
     gainReductionDb = 0.0;
     programMemory = 0.0;
     inputGain = inputGainTarget;

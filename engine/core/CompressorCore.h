@@ -31,6 +31,10 @@ public:
     // targets of the last block.
     void prepare (double hostSampleRate);
 
+    // Clears the running state as prepare does, at the rate last prepared:
+    // the core then stands exactly as prepare left it. Allocates nothing.
+    void reset();
+
     // Takes the parameter values once per block.
     void setBlockSettings (const CoreSettings&);
 

@@ -2,9 +2,14 @@
 
 #include <cmath>
 
-void BypassCrossfade::prepare (double sampleRate)
+void BypassCrossfade::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    length = juce::jmax (1, (int) std::floor (0.05 * sampleRate));
+    length = juce::jmax (1, (int) std::floor (0.05 * spec.sampleRate));
+    reset();
+}
+
+void BypassCrossfade::reset() noexcept
+{
     remaining = 0;
     side = Side::none;
 }

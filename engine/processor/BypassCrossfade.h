@@ -19,7 +19,12 @@ public:
         bypassed
     };
 
-    void prepare (double sampleRate);
+    // The fade's length at spec.sampleRate; then reset.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // Ends any fade and forgets the side: the next block starts on the side
+    // it asks for.
+    void reset() noexcept;
 
     // Called at the start of every block with the side the host asks for;
     // starts a fade when that side differs from the previous block's.

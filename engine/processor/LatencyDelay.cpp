@@ -4,14 +4,19 @@
 #include <cstring>
 #include <utility>
 
-void LatencyDelay::prepare (int numChannels, int delaySamples)
+void LatencyDelay::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    delay = juce::jmax (0, delaySamples);
-    memory.setSize (juce::jmax (1, numChannels), juce::jmax (1, delay));
+    memory.setSize (juce::jmax (1, static_cast<int> (spec.numChannels)), juce::jmax (1, maximumDelay));
     reset();
 }
 
-void LatencyDelay::reset()
+void LatencyDelay::setDelay (int delaySamples) noexcept
+{
+    delay = juce::jlimit (0, maximumDelay, delaySamples);
+    reset();
+}
+
+void LatencyDelay::reset() noexcept
 {
     memory.clear();
     writePosition = 0;

@@ -1,6 +1,4 @@
-// The processor's audio work: a 2x oversampled compressor core with a
-// latency-matched dry path for MIX and the on/off switch.
-#include "engine/processor/VodeZeroAudioProcessor.h"
+#include "engine/processor/SignalPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,19 +18,20 @@ namespace
     // with the sign bit cleared, a float's bits order like its magnitude, and
     // NaN and infinity order above every finite value. The loop keeps the
     // largest of them, which vectorises, and only a block that holds a sample
-    // out of range is written to. The write pointer (which marks the buffer
-    // as not clear) is taken either way.
+    // out of range is written to.
     constexpr float inputLimit = 65536.0f;
 
-    void limitInputSamples (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+    void limitInputSamples (const juce::dsp::AudioBlock<float>& block)
     {
+        const auto numChannels = block.getNumChannels();
+        const auto numSamples = static_cast<int> (block.getNumSamples());
         constexpr std::uint32_t magnitudeBits = 0x7fffffffu;
         std::uint32_t limitBits;
         std::memcpy (&limitBits, &inputLimit, sizeof limitBits);
 
-        for (int c = 0; c < numChannels; ++c)
+        for (size_t c = 0; c < numChannels; ++c)
         {
-            auto* samples = buffer.getWritePointer (c);
+            auto* samples = block.getChannelPointer (c);
             std::uint32_t largest = 0;
             for (int i = 0; i < numSamples; ++i)
             {
@@ -48,140 +47,112 @@ namespace
     }
 }
 
-float VodeZeroAudioProcessor::ParameterReading::read() const noexcept
+SignalPath::SignalPath (halfband::Designer designFilters) : designHalfBandFilters (designFilters) {}
+
+void SignalPath::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    const auto v = value->load();
-    return std::isfinite (v) ? v : fallback;
+    const auto channels = juce::jmax (static_cast<int> (spec.numChannels), 1);
+    maxBlockSize = juce::jmax (static_cast<int> (spec.maximumBlockSize), 1);
+    const juce::dsp::ProcessSpec sized { spec.sampleRate, static_cast<juce::uint32> (maxBlockSize),
+                                         static_cast<juce::uint32> (channels) };
+
+    // Install the new oversampler before the old one goes, so the member is
+    // never empty once the first prepare has run.
+    auto newOversampler = std::make_unique<HalfBandOversampler> (designHalfBandFilters());
+    newOversampler->prepare (sized);
+    std::swap (oversampler, newOversampler);
+    newOversampler.reset();
+    preparedChannels = channels;
+    latency = juce::roundToInt (oversampler->getLatencyInSamples());
+
+    // The mixer gets the same block size the chunking uses: a host that
+    // announces 0 would otherwise leave it without room, and the dry path
+    // would silently vanish.
+    dryWetMixer.prepare (sized);
+    dryWetMixer.setWetLatency (latency);
+
+    bypassDelay.prepare (sized);
+    bypassDelay.setDelay (latency);
+    bypassScratch.setSize (channels, maxBlockSize);
+    bypassFade.prepare (sized);
+
+    core.prepare (spec.sampleRate);
+    reset();
 }
 
-int VodeZeroAudioProcessor::beginBlock (juce::AudioBuffer<float>& buffer)
+void SignalPath::reset() noexcept
 {
-    const auto numSamples = buffer.getNumSamples();
-    const auto numOutputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
-    for (auto c = getTotalNumInputChannels(); c < numOutputs; ++c)
-        buffer.clear (c, 0, numSamples);
+    if (oversampler != nullptr)
+        oversampler->reset();
+    dryWetMixer.reset();
+    bypassDelay.reset();
+    bypassFade.reset();
+    core.reset();
+}
 
-    if (numOutputs == 0 || numSamples == 0 || oversampler == nullptr)
-        return 0;
+void SignalPath::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const auto numChannels = static_cast<int> (block.getNumChannels());
+    const auto ns = static_cast<int> (block.getNumSamples());
+    if (oversampler == nullptr || numChannels == 0 || ns == 0)
+        return;
 
     // A host may change the layout without preparing again. Every buffer of
     // the path was sized for the channels of the last prepare, so no more are
     // processed; a channel beyond them is silent until the next prepare (its
     // input, passed on, would be heard ahead of the others by the latency).
-    for (auto c = preparedChannels; c < numOutputs; ++c)
-        buffer.clear (c, 0, numSamples);
+    for (auto c = preparedChannels; c < numChannels; ++c)
+        block.getSingleChannelBlock (static_cast<size_t> (c)).clear();
 
-    const auto n = juce::jmin (numOutputs, preparedChannels);
-    limitInputSamples (buffer, n, numSamples);
-    return n;
-}
-
-void VodeZeroAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
-{
-    const auto channels = juce::jmax (getTotalNumOutputChannels(), 1);
-
-    // Install the new oversampler before the old one goes, so the member is
-    // never empty once the first prepare has run.
-    auto newOversampler = std::make_unique<HalfBandOversampler> (channels, designHalfBandFilters());
-    std::swap (oversampler, newOversampler);
-    newOversampler.reset();
-    preparedChannels = channels;
-
-    maxBlockSize = juce::jmax (samplesPerBlock, 1);
-    oversampler->initProcessing (maxBlockSize);
-
-    const auto latency = oversampler->getLatencyInSamples();
-    setLatencySamples (juce::roundToInt (latency));
-
-    // The mixer gets the same block size the chunking uses: a host that
-    // announces 0 would otherwise leave it without room, and the dry path
-    // would silently vanish.
-    dryWetMixer.prepare (sampleRate, maxBlockSize, channels);
-    dryWetMixer.setWetLatency (getLatencySamples());
-    dryWetMixer.reset();
-
-    bypassDelay.prepare (channels, getLatencySamples());
-    bypassScratch.setSize (channels, maxBlockSize);
-    bypassFade.prepare (sampleRate);
-
-    core.prepare (sampleRate);
-}
-
-void VodeZeroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    runBlock (buffer, BypassCrossfade::Side::processed);
-}
-
-void VodeZeroAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    // The host's bypass hears the input exactly as late as the processed
-    // signal, so switching bypass never shifts the track against others. The
-    // compressor keeps running on the input meanwhile: leaving bypass then
-    // finds its filters, delay and gain where they would be had it never
-    // stopped, and nothing from before the bypass is heard.
-    juce::ScopedNoDenormals noDenormals;
-    runBlock (buffer, BypassCrossfade::Side::bypassed);
-}
-
-void VodeZeroAudioProcessor::runBlock (juce::AudioBuffer<float>& buffer, BypassCrossfade::Side heard)
-{
-    const auto n = beginBlock (buffer);
-    if (n == 0)
-        return;
-
-    const auto ns = buffer.getNumSamples();
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), static_cast<size_t> (n), static_cast<size_t> (ns));
+    auto processed = block.getSubsetChannelBlock (0, static_cast<size_t> (juce::jmin (numChannels, preparedChannels)));
+    limitInputSamples (processed);
 
     if (! oversampler->isUsable())
     {
         // The framework designed filters the 2x stage cannot run. Rather than
         // silence or a wrong sound, the host hears the input unchanged, as
         // late as the latency reported, whichever side it asked for.
-        bypassDelay.process (block);
-        publishMeters (buffer, n, ns);
+        bypassDelay.process (processed);
         return;
     }
 
-    readBlockSettings();
+    applySettings();
+    const auto heard = context.isBypassed ? BypassCrossfade::Side::bypassed : BypassCrossfade::Side::processed;
     bypassFade.beginBlock (heard);
 
     // Hosts may send more than they announced; chunks of the prepared size keep
-    // every buffer sized in prepareToPlay sufficient.
+    // every buffer sized in prepare sufficient.
     for (int start = 0; start < ns; start += maxBlockSize)
     {
         const auto len = juce::jmin (maxBlockSize, ns - start);
-        auto chunk = block.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (len));
+        auto chunk = processed.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (len));
 
         if (heard == BypassCrossfade::Side::processed)
             processHeardChunk (chunk);
         else
             bypassHeardChunk (chunk);
     }
-
-    publishMeters (buffer, n, ns);
 }
 
-void VodeZeroAudioProcessor::readBlockSettings()
+void SignalPath::applySettings() noexcept
 {
-    CoreSettings settings;
-    settings.inputDb = parameterValues.input.read();
-    settings.outputDb = parameterValues.output.read();
-    settings.attackMicros = parameterValues.attack.read();
-    settings.releaseMillis = parameterValues.release.read();
-    settings.ratioChoice = parameterValues.ratio.read();
-    settings.autoTrim = parameterValues.trim.read() > 0.5f;
-    core.setBlockSettings (settings);
+    CoreSettings coreSettings;
+    coreSettings.inputDb = settings.input;
+    coreSettings.outputDb = settings.output;
+    coreSettings.attackMicros = settings.attack;
+    coreSettings.releaseMillis = settings.release;
+    coreSettings.ratioChoice = settings.ratio;
+    coreSettings.autoTrim = settings.trim > 0.5f;
+    core.setBlockSettings (coreSettings);
 
     // "active" off crossfades to the dry signal; the compressor keeps running
     // so its gain reduction and program memory are ready when it comes back.
-    const auto wet = parameterValues.active.read() > 0.5f
-                         ? juce::jlimit (0.0f, 1.0f, parameterValues.mix.read())
-                         : 0.0f;
+    const auto wet = settings.active > 0.5f ? juce::jlimit (0.0f, 1.0f, settings.mix) : 0.0f;
     dryWetMixer.setWetMixProportion (wet);
 }
 
-void VodeZeroAudioProcessor::processHeardChunk (juce::dsp::AudioBlock<float> chunk)
+void SignalPath::processHeardChunk (juce::dsp::AudioBlock<float> chunk) noexcept
 {
     if (! bypassFade.isFading())
     {
@@ -198,7 +169,7 @@ void VodeZeroAudioProcessor::processHeardChunk (juce::dsp::AudioBlock<float> chu
     bypassFade.apply (delayed, chunk);
 }
 
-void VodeZeroAudioProcessor::bypassHeardChunk (juce::dsp::AudioBlock<float> chunk)
+void SignalPath::bypassHeardChunk (juce::dsp::AudioBlock<float> chunk) noexcept
 {
     auto processed = scratchFor (chunk);
     processChunk (processed);
@@ -206,14 +177,14 @@ void VodeZeroAudioProcessor::bypassHeardChunk (juce::dsp::AudioBlock<float> chun
     bypassFade.apply (processed, chunk);
 }
 
-juce::dsp::AudioBlock<float> VodeZeroAudioProcessor::scratchFor (const juce::dsp::AudioBlock<float>& chunk)
+juce::dsp::AudioBlock<float> SignalPath::scratchFor (const juce::dsp::AudioBlock<float>& chunk) noexcept
 {
     juce::dsp::AudioBlock<float> scratch (bypassScratch.getArrayOfWritePointers(), chunk.getNumChannels(), chunk.getNumSamples());
     scratch.copyFrom (chunk);
     return scratch;
 }
 
-void VodeZeroAudioProcessor::processChunk (juce::dsp::AudioBlock<float> chunk)
+void SignalPath::processChunk (juce::dsp::AudioBlock<float> chunk) noexcept
 {
     dryWetMixer.pushDrySamples (chunk);
 
@@ -227,21 +198,4 @@ void VodeZeroAudioProcessor::processChunk (juce::dsp::AudioBlock<float> chunk)
 
     oversampler->processSamplesDown (chunk);
     dryWetMixer.mixWetSamples (chunk);
-}
-
-void VodeZeroAudioProcessor::publishMeters (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
-{
-    // A reader's exchange that lands between a load and its store may be
-    // undone, so it sees the older maximum once more; the meter tolerates
-    // that, and the audio thread never waits.
-    const auto peakReduction = core.takePeakGainReductionDb();
-    gainReductionMeter.store (juce::jmax (peakReduction, gainReductionMeter.load()));
-
-    float meanSquare = 0.0f;
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const auto rms = buffer.getRMSLevel (c, 0, numSamples);
-        meanSquare = juce::jmax (meanSquare, rms * rms);
-    }
-    outputLevelMeter.store (juce::jmax (meanSquare, outputLevelMeter.load()));
 }

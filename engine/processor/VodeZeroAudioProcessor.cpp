@@ -18,31 +18,11 @@ VodeZeroAudioProcessor::VodeZeroAudioProcessor (halfband::Designer designFilters
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, stateType, createParameterLayout()),
-      designHalfBandFilters (designFilters)
+      signalPath (designFilters)
 {
 }
 
 VodeZeroAudioProcessor::~VodeZeroAudioProcessor() = default;
-
-VodeZeroAudioProcessor::ParameterReading::ParameterReading (juce::AudioProcessorValueTreeState& state, const char* id)
-    : value (state.getRawParameterValue (id)),
-      // Read while the processor is being built, when every parameter still
-      // holds its default exactly.
-      fallback (value->load())
-{
-}
-
-VodeZeroAudioProcessor::ParameterValues::ParameterValues (juce::AudioProcessorValueTreeState& state)
-    : input (state, ParameterIds::input),
-      output (state, ParameterIds::output),
-      attack (state, ParameterIds::attack),
-      release (state, ParameterIds::release),
-      ratio (state, ParameterIds::ratio),
-      mix (state, ParameterIds::mix),
-      trim (state, ParameterIds::trim),
-      active (state, ParameterIds::active)
-{
-}
 
 const juce::String VodeZeroAudioProcessor::getName() const { return productName; }
 

@@ -1,29 +1,25 @@
 #pragma once
 
-#include "engine/processor/BypassCrossfade.h"
-#include "engine/core/CompressorCore.h"
-#include "engine/stage/DryPathMixer.h"
-#include "engine/stage/HalfBandOversampler.h"
-#include "engine/processor/LatencyDelay.h"
 #include "engine/processor/MeterMode.h"
 #include "engine/processor/Parameters.h"
+#include "engine/processor/SignalPath.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 #include <limits>
 #include <optional>
 
 // The object a host instantiates, one per plug-in instance: parameters and
-// saved state, the compressor's signal path, and the two meter values the
-// editor reads.
+// saved state, the editor, and the two meter values the editor reads. The
+// audio itself runs through the SignalPath it owns, which it hands the
+// parameters' values once per block.
 class VodeZeroAudioProcessor : public juce::AudioProcessor
 {
 public:
     // designFilters makes the 2x stage's filters at every prepare: the
     // framework's design, or in tests another, to show what the plug-in does
-    // when a framework's design no longer fits the stage.
+    // when a framework's design no longer fits the stage (SignalPath).
     explicit VodeZeroAudioProcessor (halfband::Designer designFilters = halfband::designFrameworkFilters);
     ~VodeZeroAudioProcessor() override;
 
@@ -87,30 +83,18 @@ private:
         float fallback;
     };
 
+    // Every parameter's reading, in the order of SignalPathSettings.
     struct ParameterValues
     {
         explicit ParameterValues (juce::AudioProcessorValueTreeState&);
+        SignalPathSettings read() const noexcept;
+
         ParameterReading input, output, attack, release, ratio, mix, trim, active;
     };
 
-    // Clears the outputs that have no input and those beyond the channels
-    // prepared, replaces non-finite input samples with silence, limits huge
-    // ones and returns how many channels to process: 0 when the block is to
-    // be left alone (nothing prepared yet, no channels, no samples).
-    int beginBlock (juce::AudioBuffer<float>&);
-
-    // One block, processed or bypassed: the compressor runs either way, and
-    // the host hears the side it asked for (with a fade when that changed).
-    void runBlock (juce::AudioBuffer<float>&, BypassCrossfade::Side heard);
-    void readBlockSettings();
-    void processHeardChunk (juce::dsp::AudioBlock<float> chunk);
-    void bypassHeardChunk (juce::dsp::AudioBlock<float> chunk);
-    // A copy of the chunk in the scratch buffer.
-    juce::dsp::AudioBlock<float> scratchFor (const juce::dsp::AudioBlock<float>& chunk);
-
-    // One chunk of at most maxBlockSize samples through the whole path: dry
-    // copy, upsampling, the core, downsampling and the mix.
-    void processChunk (juce::dsp::AudioBlock<float> chunk);
+    // One block, processed or bypassed: the signal path runs either way, and
+    // the host hears the side it asked for.
+    void runBlock (juce::AudioBuffer<float>&, bool bypassed);
     void publishMeters (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
 
     // A restored tree made safe to hand to the parameters: see the .cpp.
@@ -120,19 +104,8 @@ private:
     static constexpr int noMeterMode = std::numeric_limits<int>::min();
     std::atomic<int> meterMode { noMeterMode };
 
-    CompressorCore core;
-    halfband::Designer designHalfBandFilters;
-    std::unique_ptr<HalfBandOversampler> oversampler;
-    DryPathMixer dryWetMixer;
-    int maxBlockSize = 512;
-    // The channels every buffer of the path was sized for at the last
-    // prepare; a block never has more processed.
-    int preparedChannels = 0;
-
     ParameterValues parameterValues { valueTreeState };
-    LatencyDelay bypassDelay;
-    juce::AudioBuffer<float> bypassScratch;
-    BypassCrossfade bypassFade;
+    SignalPath signalPath;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VodeZeroAudioProcessor)
 };

@@ -13,3 +13,31 @@
 #else
 #define ZEVO_SSE2 0
 #endif
+
+#if ZEVO_SSE2
+namespace simd
+{
+    // Four floats to a register, the baseline's width. Loops written once
+    // for every width take this or AvxLanes (engine/simd/Avx.h) and run the
+    // same float operations, lane by lane, at either.
+    struct Sse2Lanes
+    {
+        using Register = __m128;
+        static constexpr int width = 4;
+
+        static Register zero() noexcept { return _mm_setzero_ps(); }
+        static Register load (const float* aligned) noexcept { return _mm_load_ps (aligned); }
+        static Register loadUnaligned (const float* p) noexcept { return _mm_loadu_ps (p); }
+        static void storeUnaligned (float* p, Register x) noexcept { _mm_storeu_ps (p, x); }
+        static Register add (Register a, Register b) noexcept { return _mm_add_ps (a, b); }
+        static Register mul (Register a, Register b) noexcept { return _mm_mul_ps (a, b); }
+
+        // a[0], b[0], a[1], b[1] ... into out[0] to out[2 width - 1].
+        static void storeInterleaved (float* out, Register a, Register b) noexcept
+        {
+            _mm_storeu_ps (out, _mm_unpacklo_ps (a, b));
+            _mm_storeu_ps (out + 4, _mm_unpackhi_ps (a, b));
+        }
+    };
+}
+#endif

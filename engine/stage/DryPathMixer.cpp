@@ -23,12 +23,12 @@ DryPathMixer::DryPathMixer()
     reset();
 }
 
-void DryPathMixer::prepare (double newSampleRate, int maxBlockSize, int numChannels)
+void DryPathMixer::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = newSampleRate;
-    maxBlock = juce::jmax (1, maxBlockSize);
+    sampleRate = spec.sampleRate;
+    maxBlock = juce::jmax (1, static_cast<int> (spec.maximumBlockSize));
 
-    channels.resize (static_cast<size_t> (juce::jmax (1, numChannels)));
+    channels.resize (static_cast<size_t> (juce::jmax (1, static_cast<int> (spec.numChannels))));
     for (auto& channel : channels)
         channel.input.prepare (maximumWetLatency, juce::jmax (maxBlock, minimumRoom));
     wetGains.assign (static_cast<size_t> (maxBlock), 0.0f);

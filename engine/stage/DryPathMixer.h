@@ -27,9 +27,9 @@ class DryPathMixer
 public:
     DryPathMixer();
 
-    // Allocates for blocks of up to maxBlockSize samples and numChannels
-    // channels, and resets.
-    void prepare (double sampleRate, int maxBlockSize, int numChannels);
+    // Allocates for spec.numChannels channels and blocks of up to
+    // spec.maximumBlockSize samples at spec.sampleRate, and resets.
+    void prepare (const juce::dsp::ProcessSpec& spec);
 
     // The dry signal's delay in whole samples, 0 to 256.
     void setWetLatency (int samples);

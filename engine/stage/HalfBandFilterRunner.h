@@ -9,6 +9,14 @@
 
 #include "engine/stage/HalfBandKernels.h"
 
+// Whether this build has the AVX filters (HalfBandAvx.cpp): on x64, unless
+// it is built with its scalar code.
+#if (defined(__x86_64__) || defined(_M_X64)) && ! defined(ZEVO_FORCE_SCALAR)
+#define ZEVO_HALFBAND_AVX 1
+#else
+#define ZEVO_HALFBAND_AVX 0
+#endif
+
 namespace halfband
 {
     enum class Registers
@@ -22,10 +30,12 @@ namespace halfband
 
     namespace avx
     {
-        // The filters of HalfBandKernels.h eight outputs to a register. Each
-        // does the largest whole number of its steps that fits in count and
-        // returns how many outputs that was; the baseline loops do the rest.
-        // Call only where widestAvailable() says AVX.
+        // The register loops of HalfBandKernels.h with AvxLanes, eight
+        // outputs to a register (HalfBandAvx.cpp, the one file compiled for
+        // AVX). Each does the largest whole number of its steps that fits in
+        // count and returns how many outputs that was; the baseline loops do
+        // the rest. Call only where widestAvailable() says AVX; where this
+        // build has no AVX filters they do nothing and return 0.
         int upsample (const UpTaps&, const float* h, float* out, int count);
         int upsample (const UpTaps&, const float* hLeft, const float* hRight, float* outLeft, float* outRight, int count);
         int downsample (const DownTaps&, const float* even, const float* odd, float* out, int count);

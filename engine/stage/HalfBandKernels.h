@@ -13,12 +13,14 @@
 // and then the centre tap. What differs is only where the inputs come from:
 // the framework shifts its whole filter memory along for every input sample;
 // here the inputs sit in a SampleHistory, so each window is read where it
-// lies, and with SSE2 one register holds four consecutive outputs of a
-// channel, each lane running exactly the sum above. Up to four runs (both
-// channels, or stretches of one channel) go side by side, so that their
-// chains of additions, which must stay in order, overlap in time.
-// HalfBandFilterRunner.h runs the same loops eight lanes wide where the
-// processor has AVX.
+// lies, and one register holds as many consecutive outputs of a channel as
+// it has lanes, each lane running exactly the sum above. Up to four runs
+// (both channels, or stretches of one channel) go side by side, so that
+// their chains of additions, which must stay in order, overlap in time.
+//
+// The vector loops are written once, for any register width (the Lanes of
+// engine/simd): SSE2's four lanes here, the baseline of every x64 processor,
+// and AVX's eight where the processor has it (HalfBandFilterRunner.h).
 //
 // Nothing here may be reassociated: the build has no fast-math and no
 // contraction into fused multiply-adds.
@@ -94,7 +96,6 @@ namespace halfband
         return sum;
     }
 
-#if ZEVO_SSE2
     // A run of one filter: where its newest inputs are and where its outputs
     // go. The loops below run several at once, one register each, so that
     // their chains of additions, which must stay in order, overlap in time.
@@ -111,58 +112,118 @@ namespace halfband
         float* out;
     };
 
-    // The same sum for four consecutive outputs of each of n streams,
-    // streams[s].newest[0..3] being their newest inputs; lane k of sums[s]
-    // is pairSum for newest + k, operation for operation.
-    template <int taps, typename Stream, int n>
-    inline void pairSums (const Taps<taps>& t, const Stream (&streams)[n], __m128 (&sums)[n])
+    // The same sum for Lanes::width consecutive outputs of each of n streams,
+    // streams[s].newest[0 .. width - 1] being their newest inputs; lane k of
+    // sums[s] is pairSum for newest + k, operation for operation.
+    template <typename Lanes, int taps, typename Stream, int n>
+    inline void pairSums (const Taps<taps>& t, const Stream (&streams)[n], typename Lanes::Register (&sums)[n])
     {
+        static_assert (Lanes::width <= Taps<taps>::lanes, "each coefficient is kept once per lane of the widest register");
         constexpr int span = Taps<taps>::span;
         for (int s = 0; s < n; ++s)
-            sums[s] = _mm_setzero_ps();
+            sums[s] = Lanes::zero();
 
         ZEVO_UNROLL_FULLY
         for (int j = 0; j < Taps<taps>::pairs; ++j)
         {
-            const __m128 coefficient = _mm_load_ps (t.pair[j]);
+            const auto coefficient = Lanes::load (t.pair[j]);
             for (int s = 0; s < n; ++s)
             {
                 const float* newest = streams[s].newest;
-                const __m128 pair = _mm_add_ps (_mm_loadu_ps (newest + j - span), _mm_loadu_ps (newest - j));
-                sums[s] = _mm_add_ps (sums[s], _mm_mul_ps (pair, coefficient));
+                const auto pair = Lanes::add (Lanes::loadUnaligned (newest + j - span), Lanes::loadUnaligned (newest - j));
+                sums[s] = Lanes::add (sums[s], Lanes::mul (pair, coefficient));
             }
         }
     }
 
-    // Four outputs of each of n upsampler streams: even, odd, even, odd...
-    template <int n>
-    inline void upsampleFour (const UpTaps& t, const UpStream (&streams)[n])
+    // Lanes::width outputs of each of n upsampler streams: even, odd, even,
+    // odd...
+    template <typename Lanes, int n>
+    inline void upsampleStep (const UpTaps& t, const UpStream (&streams)[n])
     {
-        __m128 even[n];
-        pairSums (t, streams, even);
+        typename Lanes::Register even[n];
+        pairSums<Lanes> (t, streams, even);
 
         for (int s = 0; s < n; ++s)
         {
-            const __m128 odd = _mm_mul_ps (_mm_loadu_ps (streams[s].newest - upOddDelay), _mm_load_ps (t.centre));
-            _mm_storeu_ps (streams[s].out, _mm_unpacklo_ps (even[s], odd));
-            _mm_storeu_ps (streams[s].out + 4, _mm_unpackhi_ps (even[s], odd));
+            const auto odd = Lanes::mul (Lanes::loadUnaligned (streams[s].newest - upOddDelay), Lanes::load (t.centre));
+            Lanes::storeInterleaved (streams[s].out, even[s], odd);
         }
     }
 
-    // Four outputs of each of n downsampler streams.
-    template <int n>
-    inline void downsampleFour (const DownTaps& t, const DownStream (&streams)[n])
+    // Lanes::width outputs of each of n downsampler streams.
+    template <typename Lanes, int n>
+    inline void downsampleStep (const DownTaps& t, const DownStream (&streams)[n])
     {
-        __m128 sums[n];
-        pairSums (t, streams, sums);
+        typename Lanes::Register sums[n];
+        pairSums<Lanes> (t, streams, sums);
 
         for (int s = 0; s < n; ++s)
         {
-            const __m128 centre = _mm_mul_ps (_mm_loadu_ps (streams[s].odd - downOddDelay), _mm_load_ps (t.centre));
-            _mm_storeu_ps (streams[s].out, _mm_add_ps (sums[s], centre));
+            const auto centre = Lanes::mul (Lanes::loadUnaligned (streams[s].odd - downOddDelay), Lanes::load (t.centre));
+            Lanes::storeUnaligned (streams[s].out, Lanes::add (sums[s], centre));
         }
     }
-#endif
+
+    // The four runs below, Lanes::width outputs to a register. Each does the
+    // largest whole number of its steps that fits in count, four streams side
+    // by side while they fit, and returns how many outputs that was; the
+    // one-at-a-time loops do the rest.
+
+    // count outputs of one channel; h[0..count-1] are its new (doubled)
+    // inputs with the memory in front; out receives 2 count samples.
+    template <typename Lanes>
+    inline int upsampleRegisters (const UpTaps& t, const float* h, float* out, int count)
+    {
+        constexpr int w = Lanes::width;
+        int i = 0;
+        for (; i + 4 * w <= count; i += 4 * w)
+            upsampleStep<Lanes, 4> (t, { { h + i, out + 2 * i }, { h + i + w, out + 2 * (i + w) }, { h + i + 2 * w, out + 2 * (i + 2 * w) }, { h + i + 3 * w, out + 2 * (i + 3 * w) } });
+        for (; i + w <= count; i += w)
+            upsampleStep<Lanes, 1> (t, { { h + i, out + 2 * i } });
+        return i;
+    }
+
+    // Both channels of a stereo run, side by side.
+    template <typename Lanes>
+    inline int upsampleRegisters (const UpTaps& t, const float* hLeft, const float* hRight, float* outLeft, float* outRight, int count)
+    {
+        constexpr int w = Lanes::width;
+        int i = 0;
+        for (; i + 2 * w <= count; i += 2 * w)
+            upsampleStep<Lanes, 4> (t, { { hLeft + i, outLeft + 2 * i }, { hRight + i, outRight + 2 * i }, { hLeft + i + w, outLeft + 2 * (i + w) }, { hRight + i + w, outRight + 2 * (i + w) } });
+        for (; i + w <= count; i += w)
+            upsampleStep<Lanes, 2> (t, { { hLeft + i, outLeft + 2 * i }, { hRight + i, outRight + 2 * i } });
+        return i;
+    }
+
+    // count outputs of one channel from its phase histories (even[0..count-1]
+    // and odd[0..count-1] new, with the memory in front).
+    template <typename Lanes>
+    inline int downsampleRegisters (const DownTaps& t, const float* even, const float* odd, float* out, int count)
+    {
+        constexpr int w = Lanes::width;
+        int i = 0;
+        for (; i + 4 * w <= count; i += 4 * w)
+            downsampleStep<Lanes, 4> (t, { { even + i, odd + i, out + i }, { even + i + w, odd + i + w, out + i + w }, { even + i + 2 * w, odd + i + 2 * w, out + i + 2 * w }, { even + i + 3 * w, odd + i + 3 * w, out + i + 3 * w } });
+        for (; i + w <= count; i += w)
+            downsampleStep<Lanes, 1> (t, { { even + i, odd + i, out + i } });
+        return i;
+    }
+
+    // Both channels of a stereo run, side by side.
+    template <typename Lanes>
+    inline int downsampleRegisters (const DownTaps& t, const float* evenLeft, const float* oddLeft, const float* evenRight,
+                                    const float* oddRight, float* outLeft, float* outRight, int count)
+    {
+        constexpr int w = Lanes::width;
+        int i = 0;
+        for (; i + 2 * w <= count; i += 2 * w)
+            downsampleStep<Lanes, 4> (t, { { evenLeft + i, oddLeft + i, outLeft + i }, { evenRight + i, oddRight + i, outRight + i }, { evenLeft + i + w, oddLeft + i + w, outLeft + i + w }, { evenRight + i + w, oddRight + i + w, outRight + i + w } });
+        for (; i + w <= count; i += w)
+            downsampleStep<Lanes, 2> (t, { { evenLeft + i, oddLeft + i, outLeft + i }, { evenRight + i, oddRight + i, outRight + i } });
+        return i;
+    }
 
     // One upsampled sample pair: the input is already doubled in the history
     // (the stage's gain of 2 makes up for the zeros between the samples).
@@ -184,10 +245,7 @@ namespace halfband
     {
         int i = 0;
 #if ZEVO_SSE2
-        for (; i + 16 <= count; i += 16)
-            upsampleFour<4> (t, { { h + i, out + 2 * i }, { h + i + 4, out + 2 * i + 8 }, { h + i + 8, out + 2 * i + 16 }, { h + i + 12, out + 2 * i + 24 } });
-        for (; i + 4 <= count; i += 4)
-            upsampleFour<1> (t, { { h + i, out + 2 * i } });
+        i = upsampleRegisters<simd::Sse2Lanes> (t, h, out, count);
 #endif
         for (; i < count; ++i)
             upsampleOne (t, h + i, out + 2 * i);
@@ -198,10 +256,7 @@ namespace halfband
     {
         int i = 0;
 #if ZEVO_SSE2
-        for (; i + 8 <= count; i += 8)
-            upsampleFour<4> (t, { { hLeft + i, outLeft + 2 * i }, { hRight + i, outRight + 2 * i }, { hLeft + i + 4, outLeft + 2 * i + 8 }, { hRight + i + 4, outRight + 2 * i + 8 } });
-        for (; i + 4 <= count; i += 4)
-            upsampleFour<2> (t, { { hLeft + i, outLeft + 2 * i }, { hRight + i, outRight + 2 * i } });
+        i = upsampleRegisters<simd::Sse2Lanes> (t, hLeft, hRight, outLeft, outRight, count);
 #endif
         for (; i < count; ++i)
         {
@@ -237,10 +292,7 @@ namespace halfband
     {
         int i = 0;
 #if ZEVO_SSE2
-        for (; i + 16 <= count; i += 16)
-            downsampleFour<4> (t, { { even + i, odd + i, out + i }, { even + i + 4, odd + i + 4, out + i + 4 }, { even + i + 8, odd + i + 8, out + i + 8 }, { even + i + 12, odd + i + 12, out + i + 12 } });
-        for (; i + 4 <= count; i += 4)
-            downsampleFour<1> (t, { { even + i, odd + i, out + i } });
+        i = downsampleRegisters<simd::Sse2Lanes> (t, even, odd, out, count);
 #endif
         for (; i < count; ++i)
             out[i] = downsampleOne (t, even + i, odd + i);
@@ -252,10 +304,7 @@ namespace halfband
     {
         int i = 0;
 #if ZEVO_SSE2
-        for (; i + 8 <= count; i += 8)
-            downsampleFour<4> (t, { { evenLeft + i, oddLeft + i, outLeft + i }, { evenRight + i, oddRight + i, outRight + i }, { evenLeft + i + 4, oddLeft + i + 4, outLeft + i + 4 }, { evenRight + i + 4, oddRight + i + 4, outRight + i + 4 } });
-        for (; i + 4 <= count; i += 4)
-            downsampleFour<2> (t, { { evenLeft + i, oddLeft + i, outLeft + i }, { evenRight + i, oddRight + i, outRight + i } });
+        i = downsampleRegisters<simd::Sse2Lanes> (t, evenLeft, oddLeft, evenRight, oddRight, outLeft, outRight, count);
 #endif
         for (; i < count; ++i)
         {

@@ -1,8 +1,7 @@
 #include "engine/stage/HalfBandOversampler.h"
 
-HalfBandOversampler::HalfBandOversampler (int numChannels, const HalfBandDesign& design)
-    : usable (design.fitsTheStage()),
-      memories (static_cast<size_t> (juce::jmax (1, numChannels)))
+HalfBandOversampler::HalfBandOversampler (const HalfBandDesign& design)
+    : usable (design.fitsTheStage())
 {
     // A design of other lengths is never read: the loops would run past its
     // coefficients. The stage is then left unused (see isUsable).
@@ -13,10 +12,11 @@ HalfBandOversampler::HalfBandOversampler (int numChannels, const HalfBandDesign&
     }
 }
 
-void HalfBandOversampler::initProcessing (int maxSamplesBeforeOversampling)
+void HalfBandOversampler::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    const auto channels = static_cast<int> (memories.size());
-    oversampled.setSize (channels, 2 * juce::jmax (1, maxSamplesBeforeOversampling));
+    const auto channels = juce::jmax (1, static_cast<int> (spec.numChannels));
+    memories.assign (static_cast<size_t> (channels), {});
+    oversampled.setSize (channels, 2 * juce::jmax (1, static_cast<int> (spec.maximumBlockSize)));
 
     for (auto& memory : memories)
     {

@@ -19,24 +19,27 @@
 // The framework's stage shifts its filter memories along for every sample and
 // runs each channel in its own scalar loop; this one keeps the memories in
 // SampleHistory buffers and runs the filters of halfband:: over them, several
-// outputs to a register. The interface follows the framework's, so the signal
-// path reads the same.
+// outputs to a register. It has the lifecycle the framework's DSP classes
+// share (prepare with a ProcessSpec, reset) and the framework oversampler's
+// two halves, processSamplesUp and processSamplesDown, between which the
+// oversampled signal is worked on.
 class HalfBandOversampler
 {
 public:
     // Takes both filters from the design: by default the framework's, made
     // with its own design function and its arguments for maximum quality.
     // Allocates.
-    explicit HalfBandOversampler (int numChannels, const HalfBandDesign& design = halfband::designFrameworkFilters());
+    explicit HalfBandOversampler (const HalfBandDesign& design = halfband::designFrameworkFilters());
 
     // Whether the design fitted the filter loops (HalfBandDesign::fitsTheStage).
     // A stage that did not took none of its coefficients: it must not be run,
     // and its user passes the signal on instead, as late as the latency below.
     bool isUsable() const noexcept { return usable; }
 
-    // Sizes the buffers for blocks of up to maxSamplesBeforeOversampling
-    // samples and clears every memory. Allocates.
-    void initProcessing (int maxSamplesBeforeOversampling);
+    // Sizes the buffers for spec.numChannels channels and blocks of up to
+    // spec.maximumBlockSize host-rate samples, and clears every memory (the
+    // stage is the same at every rate). Allocates.
+    void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Clears the filter memories and the oversampled buffer.
     void reset();
@@ -48,7 +51,7 @@ public:
     static constexpr int latencyInSamples = (halfband::UpTaps::span + halfband::DownTaps::span) / 2;
 
     // Upsamples the first input.getNumChannels() channels (at most the
-    // channel count given at construction) into the oversampled buffer and
+    // channel count prepared) into the oversampled buffer and
     // returns that buffer's first 2 n samples with all its channels, as the
     // framework does (a channel the input does not have keeps its contents).
     juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept;

@@ -116,17 +116,24 @@ TEST_F (EditorFixture, EveryRowWithAParameterFollowsIt)
     }
 }
 
-// The keyboard walks the rows in the table's order, skipping only the meter,
-// which is read and not operated.
+// The keyboard walks the controls panel by panel, as they read on the
+// window, skipping only the meter, which is read and not operated. The
+// expected walk is written out here rather than taken from the table, so a
+// row moved, lost or doubled in the table (or a control the editor finds for
+// the wrong row) shows.
 TEST_F (EditorFixture, TheKeyboardWalksTheRowsInTheTablesOrder)
 {
     auto editor = openEditor();
 
-    std::vector<juce::Component*> expected;
-    for (const auto& row : EditorControls::all)
-        if (row.kind != Kind::meter)
-            for (auto* control : Access::componentsOf (*editor, row))
-                expected.push_back (control);
+    // clang-format off
+    const std::vector<juce::String> expected {
+        "Input", "Output",                                                  // GAIN
+        "Attack", "Release",                                                // TIME
+        "Ratio 4", "Ratio 8", "Ratio 12", "Ratio 20", "Ratio all",          // RATIO
+        "Power", "Show gain reduction", "Show output", "Auto trim", "Mix",  // METER & MIX
+        "Automatic update check", "Update status",                          // footer
+    };
+    // clang-format on
 
     auto walk = editor->createKeyboardFocusTraverser();
     std::vector<juce::Component*> walked;
@@ -137,5 +144,12 @@ TEST_F (EditorFixture, TheKeyboardWalksTheRowsInTheTablesOrder)
         walked.push_back (c);
     }
 
-    EXPECT_EQ (walked, expected);
+    std::vector<juce::String> titles;
+    for (auto* c : walked)
+    {
+        // Each stop is a control of the editor's own, on it.
+        EXPECT_EQ (c->getParentComponent(), editor.get()) << c->getTitle();
+        titles.push_back (c->getTitle());
+    }
+    EXPECT_EQ (titles, expected);
 }

@@ -5,14 +5,24 @@
 // plug-in sounds the same, to the bit, on every x64 machine and wherever the
 // scalar code runs.
 //
+// Each program also holds what it wrote to a reference of its own, so that
+// both builds going wrong the same way fails too: the core's chunk loops to
+// the core's per-sample steps as written, within the loops' error budget
+// (engine/core/ErrorBudget.md), and the whole processor, bit for bit, to the
+// same core between the framework's oversampler and dry/wet mixer, fed the
+// input as the processor promises to hear it (non-finite samples silent,
+// huge ones limited).
+//
 // The inputs are made to reach every branch the paths have: loud, quiet and
 // silent passages, samples far above full scale, non-finite samples,
 // denormals and signed zeros, block lengths that leave every remainder, and
 // every ratio, both layouts and mid-stream parameter changes.
+#include "FrameworkSignalPath.h"
 #include "LongSignals.h"
+#include "support/Bits.h"
 #include "support/ProcessorHarness.h"
 
-#include "core/CompressorCoreProbe.h"
+#include "core/CoreTestSupport.h"
 #include "engine/core/CompressorCore.h"
 #include "engine/stage/HalfBandFilterRunner.h"
 
@@ -80,9 +90,11 @@ TEST (BuildFingerprint, CoreChunkLoops)
     const int length = 96000;
     const int chunks[] = { 512, 1, 7, 64, 333, 1024, 2 };
 
+    long long differing = 0, written = 0;
     for (float ratio : { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f })
         for (bool stereo : { true, false })
         {
+            SCOPED_TRACE ("ratio " + std::to_string ((int) ratio) + (stereo ? ", stereo" : ", mono"));
             CoreSettings settings;
             settings.inputDb = 30.0f + 6.0f * ratio;
             settings.outputDb = 6.0f;
@@ -95,6 +107,11 @@ TEST (BuildFingerprint, CoreChunkLoops)
             core.prepare (48000.0);
             auto left = awkwardSignal (loop, 0, length), right = awkwardSignal (loop, 1, length);
 
+            // The same chunks through the per-sample steps as written.
+            auto literal = core;
+            auto literalLeft = left, literalRight = right;
+            double worstGainComputer = 0.0;
+
             Digest d;
             for (int start = 0, k = 0; start < length; ++k)
             {
@@ -106,6 +123,7 @@ TEST (BuildFingerprint, CoreChunkLoops)
                     settings.releaseMillis = 100.0f;
                     settings.autoTrim = k % 2 == 0;
                     core.setBlockSettings (settings);
+                    literal.setBlockSettings (settings);
                 }
                 const int len = std::min (chunks[k % 7], length - start);
                 if (stereo)
@@ -113,6 +131,11 @@ TEST (BuildFingerprint, CoreChunkLoops)
                 else
                     core.processMono (left.data() + start, len);
                 core.endChunk();
+
+                for (int i = start; i < start + len; ++i)
+                    literal.processSample (literalLeft[(size_t) i], stereo ? &literalRight[(size_t) i] : nullptr);
+                literal.endChunk();
+                worstGainComputer = std::max (worstGainComputer, coretest::worstGainComputerError (core, literal));
                 start += len;
             }
             d.add (left.data(), left.size() * sizeof (float));
@@ -120,7 +143,22 @@ TEST (BuildFingerprint, CoreChunkLoops)
                 d.add (right.data(), right.size() * sizeof (float));
             addState (d, core);
             d.print ("core ratio " + std::to_string ((int) ratio) + (stereo ? " stereo" : " mono"));
+
+            for (int i = 0; i < length; ++i)
+                for (int channel = 0; channel < (stereo ? 2 : 1); ++channel)
+                {
+                    const float x = channel == 0 ? left[(size_t) i] : right[(size_t) i];
+                    const float r = channel == 0 ? literalLeft[(size_t) i] : literalRight[(size_t) i];
+                    ASSERT_TRUE (coretest::withinChunkLoopBudget (x, r))
+                        << "channel " << channel << " sample " << i << ": " << x << " where the literal core wrote " << r;
+                    differing += x != r ? 1 : 0;
+                    written += 1;
+                }
+            EXPECT_LE (worstGainComputer, 1e-12);
         }
+    // So few differ at all that the doubles must lie far below a float step
+    // apart (CompressorCoreChunksTests.cpp says why one in 10 000).
+    EXPECT_LE (differing, written / 10000);
 }
 
 TEST (BuildFingerprint, OversamplerFiltersOnEveryWidth)
@@ -187,16 +225,22 @@ TEST (BuildFingerprint, WholeProcessor)
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (std::to_string ((int) c.rate) + " Hz, " + std::to_string (c.channels) + " channels");
         const longsignal::Loop loop (c.material, c.rate);
         VodeZeroAudioProcessor processor;
         harness::useChannels (processor, c.channels);
         processor.prepareToPlay (c.rate, c.block);
+        oracle::FrameworkSignalPath reference;
+        reference.prepare (c.rate, c.block, c.channels);
 
-        juce::AudioBuffer<float> buffer (c.channels, (int) c.rate * 3);
+        // The reference is fed what the processor hears of the input.
+        juce::AudioBuffer<float> buffer (c.channels, (int) c.rate * 3), heard (c.channels, buffer.getNumSamples());
         for (int ch = 0; ch < c.channels; ++ch)
         {
             const auto v = awkwardSignal (loop, ch, buffer.getNumSamples());
             buffer.copyFrom (ch, 0, v.data(), buffer.getNumSamples());
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                heard.setSample (ch, i, std::isfinite (v[(size_t) i]) ? juce::jlimit (-65536.0f, 65536.0f, v[(size_t) i]) : 0.0f);
         }
 
         Digest d;
@@ -218,11 +262,19 @@ TEST (BuildFingerprint, WholeProcessor)
             const auto len = juce::jmin (c.block, buffer.getNumSamples() - start);
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), c.channels, start, len);
             processor.processBlock (block, midi);
+            juce::AudioBuffer<float> referenceBlock (heard.getArrayOfWritePointers(), c.channels, start, len);
+            reference.process (referenceBlock, c.channels, oracle::settingsOf (processor));
         }
         for (int ch = 0; ch < c.channels; ++ch)
             d.add (buffer.getReadPointer (ch), (size_t) buffer.getNumSamples() * sizeof (float));
         d.add (processor.gainReductionMeter.load());
         d.add (processor.outputLevelMeter.load());
         d.print ("processor " + std::to_string ((int) c.rate) + " Hz, " + std::to_string (c.channels) + " channels");
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_EQ (testbits::bitsOf (buffer.getSample (ch, i)), testbits::bitsOf (heard.getSample (ch, i)))
+                    << "channel " << ch << " sample " << i << ": " << buffer.getSample (ch, i) << " where the framework's path wrote "
+                    << heard.getSample (ch, i);
     }
 }

@@ -79,9 +79,10 @@ namespace oracle
     {
         void prepare (double sampleRate, int maxBlockSize, int channels)
         {
-            oversampler = std::make_unique<HalfBandOversampler> (channels);
-            oversampler->initProcessing (maxBlockSize);
-            mixer.prepare (sampleRate, maxBlockSize, channels);
+            const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (maxBlockSize), static_cast<juce::uint32> (channels) };
+            oversampler = std::make_unique<HalfBandOversampler>();
+            oversampler->prepare (spec);
+            mixer.prepare (spec);
             mixer.setWetLatency (juce::roundToInt (oversampler->getLatencyInSamples()));
             mixer.reset();
         }

@@ -75,3 +75,27 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
                 EXPECT_EQ (locks.load(), 0);
             }
 }
+
+TEST (RealtimeSafety, TheSignalPathResetsAndProcessesWithoutAllocatingOrLocking)
+{
+    SignalPath path;
+    path.prepare ({ 48000.0, 256, 2 });
+    auto buffer = harness::testSignal (2, 1024);
+    juce::dsp::AudioBlock<float> block (buffer);
+    SignalPathSettings settings;
+    settings.mix = 0.5f;
+
+    allocations = 0;
+    locks = 0;
+    for (const bool bypassed : { false, true, false })
+    {
+        juce::dsp::ProcessContextReplacing<float> context (block);
+        context.isBypassed = bypassed;
+        Armed scope;
+        path.setSettings (settings);
+        path.process (context);
+        path.reset();
+    }
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (locks.load(), 0);
+}

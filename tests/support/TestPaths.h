@@ -11,6 +11,7 @@ namespace testpaths
     extern const char* const vst3Bundle;
     extern const char* const lv2Bundle;
     extern const char* const stateFixtures;
+    extern const char* const goldenRenders;
     extern const char* const feedServer;
     extern const char* const renderExe;  // empty where zevo-render is not built
     extern const char* const readme;

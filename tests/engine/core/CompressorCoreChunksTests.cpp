@@ -35,15 +35,6 @@ using P = CompressorCoreProbe;
 
 namespace
 {
-    double relativeError (double x, double reference, double floor = 1e-6)
-    {
-        return std::abs (x - reference) / std::max (std::abs (reference), floor);
-    }
-
-    bool sameOrNeighbouringFloat (float x, float reference)
-    {
-        return x == reference || std::nextafter (reference, x) == x;
-    }
 
     // A hard signal: noise and tones at loud, medium, quiet and silent levels,
     // steps between them, a slow swell, and a few non-finite samples.
@@ -64,15 +55,6 @@ namespace
         v[4321] = nanF;
         v[12345] = infF;
         return v;
-    }
-
-    // The gain computer's own state: where a wrong shortcut in the Newton steps
-    // would show first, long before it reached the signal.
-    double worstGainComputerError (const CompressorCore& fast, const CompressorCore& literal)
-    {
-        return std::max ({ relativeError (P::gainReductionDb (fast), P::gainReductionDb (literal)),
-                           relativeError (P::programMemory (fast), P::programMemory (literal)),
-                           relativeError (P::releaseCoeff (fast), P::releaseCoeff (literal)) });
     }
 
 }  // namespace
@@ -155,8 +137,7 @@ TEST (CompressorCoreChunks, LoopsWriteTheLiteralCoresFloats)
             for (const auto& [x, r] : { std::make_pair (fastL[i], literalL[i]),
                                         c.stereo ? std::make_pair (fastR[i], literalR[i]) : std::make_pair (0.0f, 0.0f) })
             {
-                const bool withinBudget = sameOrNeighbouringFloat (x, r) || std::abs (static_cast<double> (x) - r) <= 1e-12;
-                if (! withinBudget && firstTooFar < 0)
+                if (! withinChunkLoopBudget (x, r) && firstTooFar < 0)
                 {
                     firstTooFar = i;
                     channelTooFar = channel;

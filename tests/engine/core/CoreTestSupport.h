@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -105,6 +106,38 @@ namespace coretest
         EXPECT_EQ (P::allButtons (a), P::allButtons (b));
         EXPECT_EQ (P::releaseUpdateCounter (a), P::releaseUpdateCounter (b));
         EXPECT_EQ (bitsOf (P::peakGainReductionDb (a)), bitsOf (P::peakGainReductionDb (b)));
+    }
+
+    inline double relativeError (double x, double reference, double floor = 1e-6)
+    {
+        return std::abs (x - reference) / std::max (std::abs (reference), floor);
+    }
+
+    inline bool sameOrNeighbouringFloat (float x, float reference)
+    {
+        return x == reference || std::nextafter (reference, x) == x;
+    }
+
+    // What the chunk loops may write where the literal core writes `literal`
+    // (ErrorBudget.md): the same float or its neighbour (two doubles a hair
+    // apart can straddle a float's rounding boundary), or within 1e-12 of
+    // it, which quiet samples just after loud ones may need (the DC
+    // blocker's memory carries the loud samples' rounding a while).
+    inline bool withinChunkLoopBudget (float x, float literal)
+    {
+        return sameOrNeighbouringFloat (x, literal) || std::abs (static_cast<double> (x) - literal) <= 1e-12;
+    }
+
+    // The gain computer's own state (gain change, program memory, release
+    // coefficient) against the literal core's, as the largest relative
+    // error: where a wrong shortcut in the Newton steps would show first,
+    // long before it reached the signal. The loops keep it within 1e-12.
+    inline double worstGainComputerError (const CompressorCore& fast, const CompressorCore& literal)
+    {
+        using P = CompressorCoreProbe;
+        return std::max ({ relativeError (P::gainReductionDb (fast), P::gainReductionDb (literal)),
+                           relativeError (P::programMemory (fast), P::programMemory (literal)),
+                           relativeError (P::releaseCoeff (fast), P::releaseCoeff (literal)) });
     }
 
     inline bool stateIsFinite (const CompressorCore& core)

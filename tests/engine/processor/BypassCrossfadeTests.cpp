@@ -25,7 +25,7 @@ namespace
     std::vector<float> heardShares (const std::vector<std::pair<Side, int>>& blocks)
     {
         BypassCrossfade fade;
-        fade.prepare (rate);
+        fade.prepare ({ rate, 512, 1 });
         std::vector<float> heard;
 
         for (const auto& [side, length] : blocks)

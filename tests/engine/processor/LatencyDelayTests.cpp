@@ -48,8 +48,9 @@ TEST (LatencyDelay, MatchesASampleBySampleRingForAnyMixOfBlocks)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("delay " + std::to_string (c.delay) + ", channels " + std::to_string (c.channels));
-        LatencyDelay delay;
-        delay.prepare (c.channels, c.delay);
+        LatencyDelay delay (c.delay);
+        delay.prepare ({ 48000.0, 700, static_cast<juce::uint32> (c.channels) });
+        delay.setDelay (c.delay);
         ModelDelay model (c.channels, c.delay);
         std::mt19937 rng (static_cast<unsigned> (c.delay + 17 * c.channels));
         std::uniform_int_distribution<int> length (1, 700);

@@ -1,6 +1,7 @@
-// The processor's audio path as a host drives it: latency, the aligned dry
-// path behind MIX and the on/off switch, chunking, layouts, meters and the
-// handling of hostile input.
+// The signal path as a host drives it through the processor: latency, the
+// aligned dry path behind MIX and the on/off switch, chunking, layouts,
+// meters and the handling of hostile input; and the path's own lifecycle.
+#include "engine/processor/SignalPath.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -336,6 +337,54 @@ TEST (SignalPath, UnpreparedOrEmptyBlocksLeaveAudioAndMetersAlone)
     processor.processBlock (empty, midi);
     EXPECT_EQ (processor.gainReductionMeter.load(), 3.0f);
     EXPECT_EQ (processor.outputLevelMeter.load(), 0.25f);
+}
+
+// The path's own lifecycle, the framework's: reset() leaves it exactly where
+// a prepare with the same spec would, whatever it was in the middle of
+// (compression and program memory, a mix ramp, a bypass fade, the filters'
+// and delays' memories), and keeps the settings, as a prepare does.
+TEST (SignalPath, ResetLeavesThePathWhereAPrepareWould)
+{
+    constexpr int blockSize = 512;
+    const juce::dsp::ProcessSpec spec { 48000.0, blockSize, 2 };
+    SignalPathSettings loud;
+    loud.input = 50.0f;
+    loud.ratio = 4.0f;
+    loud.trim = 1.0f;
+    SignalPathSettings parallel = loud;
+    parallel.mix = 0.3f;
+
+    // Blocks before `changeAt` run with loud, the rest in parallel; blocks
+    // from `bypassedFrom` on are bypassed.
+    const auto run = [&] (SignalPath& path, juce::AudioBuffer<float>& audio, int changeAt, int bypassedFrom) {
+        for (int start = 0, b = 0; start < audio.getNumSamples(); start += blockSize, ++b)
+        {
+            const auto len = juce::jmin (blockSize, audio.getNumSamples() - start);
+            juce::dsp::AudioBlock<float> block (audio.getArrayOfWritePointers(), 2, (size_t) start, (size_t) len);
+            juce::dsp::ProcessContextReplacing<float> context (block);
+            context.isBypassed = b >= bypassedFrom;
+            path.setSettings (b < changeAt ? loud : parallel);
+            path.process (context);
+        }
+    };
+
+    SignalPath prepared, reset;
+    for (auto* path : { &prepared, &reset })
+    {
+        path->prepare (spec);
+        // The mix ramp starts at block 10, the bypass fade at block 11; both
+        // are still running when the signal ends.
+        auto before = testSignal (2, 6000);
+        run (*path, before, 10, 11);
+    }
+    prepared.prepare (spec);
+    reset.reset();
+
+    auto afterPrepare = testSignal (2, 12000);
+    auto afterReset = afterPrepare;
+    run (prepared, afterPrepare, 0, 1000);
+    run (reset, afterReset, 0, 1000);
+    expectSameSamples (afterReset, afterPrepare);
 }
 
 TEST (MeterFeed, HoldsTheMaximumSinceTheLastReadingAndResetsOnExchange)

@@ -16,7 +16,7 @@ TEST (DryPathMixer, IsAPlainDelayEvenWhereDifferencesOverflow)
     // would stay in its memory for good.
     constexpr int delay = 49, length = 400;
     DryPathMixer mixer;
-    mixer.prepare (48000.0, 100, 1);
+    mixer.prepare ({ 48000.0, 100, 1 });
     mixer.setWetLatency (delay);
     mixer.setWetMixProportion (0.0f);
     mixer.reset();  // no ramp: dry alone from the first sample

@@ -52,7 +52,7 @@ TEST (HalfBandDesign, TheFrameworksFiltersFitTheStage)
     EXPECT_EQ (design.up->getFilterOrder(), 118u);
     EXPECT_EQ (design.down->getFilterOrder(), 78u);
     EXPECT_TRUE (design.fitsTheStage());
-    EXPECT_TRUE (HalfBandOversampler (2).isUsable());
+    EXPECT_TRUE (HalfBandOversampler().isUsable());
 }
 
 TEST (HalfBandDesign, OtherLengthsLeaveTheStageUnusedWithTheSameLatency)
@@ -63,7 +63,7 @@ TEST (HalfBandDesign, OtherLengthsLeaveTheStageUnusedWithTheSameLatency)
         const auto design = mismatch.design();
         EXPECT_FALSE (design.fitsTheStage());
 
-        const HalfBandOversampler stage (2, design);
+        const HalfBandOversampler stage (design);
         EXPECT_FALSE (stage.isUsable());
         EXPECT_EQ (stage.getLatencyInSamples(), 49.0f);
     }
