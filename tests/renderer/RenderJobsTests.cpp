@@ -1,8 +1,9 @@
 // zevo-render --jobs: several files at once, each in a worker process with a
 // plug-in instance of its own. The same bytes whatever the number of jobs,
-// summaries in input order, a failure (or a crash) confined to its file, and
-// an interrupt that leaves no file and no worker behind.
-#include "renderer/RenderTestSupport.h"
+// summaries in input order, a failure (or a crash) confined to its file, an
+// input that changes while it is read failing alone, and an interrupt that
+// leaves no file and no worker behind.
+#include "renderer/RenderScratchFolder.h"
 
 #include <map>
 
@@ -176,4 +177,63 @@ TEST (RenderJobs, CtrlCRemovesEveryJobsFilesAndStopsEveryWorker)
 TEST (RenderJobs, AWorkerThatCrashesTakesOnlyItsOwnFile)
 {
     runInterruptCase ("crash");
+}
+
+namespace
+{
+    // Renders a short file, a long one and another short one in two workers
+    // and, once the long one is being read well into its audio, changes it as
+    // a copy still in progress or a recording still being written does: cut
+    // to half its length, or grown. That file fails alone, with nothing
+    // written for it.
+    const juce::String changingScript = R"py(
+import glob, os, subprocess, sys, time
+exe, folder, change = sys.argv[1:4]
+long = os.path.join(folder, "long.wav")
+batch = subprocess.Popen([exe, "a.wav", "long.wav", "c.wav", "--jobs", "2", "--no-picture", "--out-dir", "out"],
+                         cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+def position_in_long():
+    for link in glob.glob("/proc/[0-9]*/fd/*"):
+        try:
+            if os.readlink(link) == long:
+                process, _, descriptor = link.split("/")[2:5]
+                for line in open("/proc/%s/fdinfo/%s" % (process, descriptor)):
+                    if line.startswith("pos:"):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+    return 0
+deadline = time.monotonic() + 60
+while position_in_long() < 4 << 20:
+    assert batch.poll() is None, batch.communicate()
+    assert time.monotonic() < deadline, "the long file was never read"
+    time.sleep(0.001)
+if change == "shrink":
+    os.truncate(long, os.path.getsize(long) // 2)
+else:
+    with open(long, "ab") as grown:
+        grown.write(bytes(1 << 20))
+out, err = batch.communicate(timeout=120)
+assert batch.returncode == 1, (batch.returncode, err)
+assert "zevo-render: %s changed while it was being read" % long in err, err
+assert err.count("zevo-render: ") == 1, err
+left = sorted(os.path.relpath(p, folder) for p in glob.glob(os.path.join(folder, "out", "*")) + glob.glob(os.path.join(folder, "out", ".*")))
+assert left == ["out/a-umbra.wav", "out/c-umbra.wav"], left
+print("checked")
+)py";
+}
+
+TEST (RenderJobs, AFileThatChangesWhileItIsReadFailsAloneWithNothingWritten)
+{
+    for (const auto* change : { "shrink", "grow" })
+    {
+        SCOPED_TRACE (change);
+        ScratchFolder scratch;
+        writeAudio (scratch.file ("a.wav"), generate (1, 44100.0, 0.5, jobsTone), 44100.0, 16);
+        writeAudio (scratch.file ("long.wav"), generate (1, 44100.0, 300.0, jobsTone), 44100.0, 16);
+        writeAudio (scratch.file ("c.wav"), generate (1, 44100.0, 0.5, jobsTone), 44100.0, 16);
+        const auto run = runPython (changingScript, { scratch.folder.getFullPathName(), change });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("checked")) << run.output;
+    }
 }
