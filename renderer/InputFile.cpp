@@ -1,5 +1,6 @@
 #include "InputFile.h"
 #include "Failure.h"
+#include "NativeFiles.h"
 
 #include <cstring>
 
@@ -51,7 +52,7 @@ namespace render
     InputFile::InputFile (const juce::File& file) : source (file)
     {
         // Without O_NONBLOCK, opening a FIFO waits for a writer, maybe forever.
-        descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        descriptor = ::open (nativePath (file).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (descriptor < 0)
         {
             const auto error = errno;

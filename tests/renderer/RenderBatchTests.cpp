@@ -1,6 +1,6 @@
 // zevo-render over many files in one call, its JSON summary for scripts, and
 // the LV2 bundle hosted in place of the VST3.
-#include "renderer/RenderTestSupport.h"
+#include "renderer/RenderScratchFolder.h"
 #include "support/TestPaths.h"
 
 using namespace rendertest;
@@ -140,4 +140,32 @@ TEST (RenderBatch, TheLv2BundleRendersLikeTheVst3)
     const auto b = readAudio (scratch.file ("lv2.wav")).samples;
     ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
     EXPECT_LT (largestDifference (a, b), 1.0e-6f);
+}
+
+TEST (RenderBatch, ANameThatIsNotUtf8RendersInWorkersAndItsJsonStaysValid)
+{
+    ScratchFolder scratch;
+    writeAudio (scratch.file ("a.wav"), generate (2, 44100.0, 0.4, batchTone), 44100.0);
+    writeAudio (scratch.file ("b.wav"), generate (1, 48000.0, 0.3, batchTone), 48000.0);
+    // A Latin-1 name, from an old archive, in a folder named the same way.
+    ASSERT_EQ (scratch.shell ("mkdir \"$(printf 'd\\351mos')\" && mv b.wav \"$(printf 'd\\351mos/caf\\351.wav')\"").exitCode, 0);
+
+    const juce::String script = R"(
+import json, os, subprocess, sys
+exe, folder = sys.argv[1:3]
+latin = os.path.join(os.fsencode(folder), b"d\xe9mos", b"caf\xe9.wav")
+run = subprocess.run([exe, "a.wav", latin, "--jobs", "2", "--json"], cwd=folder, capture_output=True)
+assert run.returncode == 0, run.stderr
+report = json.loads(run.stdout.decode("utf-8"))
+a, latin_file = report["files"]
+assert a["ok"] and latin_file["ok"], report
+assert latin_file["input"] == os.path.join(folder, "d\\xe9mos", "caf\\xe9.wav"), latin_file["input"]
+assert latin_file["wav"].endswith("/d\\xe9mos/caf\\xe9-umbra.wav"), latin_file["wav"]
+assert os.path.isfile(os.path.join(os.fsencode(folder), b"d\xe9mos", b"caf\xe9-umbra.wav"))
+assert os.path.isfile(os.path.join(os.fsencode(folder), b"d\xe9mos", b"caf\xe9-umbra.png"))
+print("checked")
+)";
+    const auto run = runPython (script, { scratch.folder.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("checked")) << run.output;
 }

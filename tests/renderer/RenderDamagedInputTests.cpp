@@ -328,7 +328,14 @@ INSTANTIATE_TEST_SUITE_P (Render, InputFiles, ::testing::Values (
     decoded ("AifcNoneNamedAifc", convertedBy ("sox good.wav -t aifc", "take.aifc")),
     decoded ("AifcSowt", convertedBy (ffmpeg ("-c:a pcm_s16le -f aiff"), "take.aifc", 16)),
     decoded ("AifcFl32", convertedBy (ffmpeg ("-c:a pcm_f32be -f aiff"), "take.aifc", 0)),
-    decoded ("AifcFl64", convertedBy (ffmpeg ("-c:a pcm_f64be -f aiff"), "take.aifc", 0))),
+    decoded ("AifcFl64", convertedBy (ffmpeg ("-c:a pcm_f64be -f aiff"), "take.aifc", 0)),
+
+    // A name that is not UTF-8 (Latin-1, from an old archive), shown escaped.
+    InputCase { "Latin1Name", [] (const ScratchFolder& scratch) {
+                    writeGood (scratch, "wav", 24);
+                    const auto moved = scratch.shell ("exec mv good.wav \"in/$(printf 'caf\\351.wav')\"");
+                    ASSERT_EQ (moved.exitCode, 0) << moved.output; },
+                nullptr, nullptr, "", "caf\\xe9.wav", false }),
     rendertest::caseName<InputCase>);
 // clang-format on
 
