@@ -56,20 +56,29 @@ namespace render
         Options options;
         options.bundle = juce::File (builtBundle);
 
+        auto optionsEnded = false;
         for (int i = 0; i < arguments.size(); ++i)
         {
             auto argument = arguments[i];
+            // After "--" every argument is a file, even one named like an
+            // option; before it, "-" alone is a file too, as elsewhere.
+            if (optionsEnded || ! argument.startsWith ("-") || argument == "-")
+            {
+                options.inputs.add (workingDirectory.getChildFile (argument));
+                continue;
+            }
+            if (argument == "--")
+            {
+                optionsEnded = true;
+                continue;
+            }
             if (argument == "-h" || argument == "--help")
             {
                 options.help = true;
                 continue;
             }
-
             if (! argument.startsWith ("--"))
-            {
-                options.inputs.add (workingDirectory.getChildFile (argument));
-                continue;
-            }
+                throw UserError ("unknown option '" + argument + "' (see --help)");
 
             auto name = argument.upToFirstOccurrenceOf ("=", false, false);
             juce::String value;
@@ -160,6 +169,7 @@ difference beside each result.
   --list             list the parameters with their values and what they
                      accept, then stop (with --json: as JSON)
   -h, --help         this text
+  --                 what follows is input files, even names that start with -
 
 With several inputs, each is rendered on its own; one that fails is named
 with the reason on stderr, leaves nothing behind, and the others still render.

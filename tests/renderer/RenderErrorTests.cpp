@@ -1,6 +1,6 @@
 // zevo-render's refusals: each one a clear message, exit code 2, and nothing
 // left behind, not even a temporary file.
-#include "renderer/RenderTestSupport.h"
+#include "renderer/RenderScratchFolder.h"
 #include "support/TestPaths.h"
 
 using namespace rendertest;
@@ -49,6 +49,8 @@ TEST (RenderErrors, SayWhatIsWrongExitWith2AndWriteNothing)
         { "preset saved into a missing folder", { path ("good.wav"), "--save-preset", path ("no-such-folder/p.vstpreset") },
           { "does not exist" } },
         { "plug-in that is no bundle", { path ("good.wav"), "--plugin", path ("good.wav") }, { ".vst3", ".lv2" } },
+        { "unknown short option", { path ("good.wav"), "-x" }, { "unknown option '-x'" } },
+        { "unknown long option", { path ("good.wav"), "--fast" }, { "unknown option '--fast'" } },
         // clang-format on
     };
 
@@ -85,4 +87,20 @@ TEST (RenderErrors, OverwriteReplacesTheInputWhenAsked)
     EXPECT_EQ (replaced.bitsPerSample, 24);
     EXPECT_EQ (replaced.samples.getNumSamples(), original.getNumSamples());
     EXPECT_EQ (scratch.listing(), juce::StringArray ({ "take.wav" }));
+}
+
+TEST (RenderErrors, DoubleDashEndsTheOptions)
+{
+    ScratchFolder scratch;
+    writeAudio (scratch.file ("--take.wav"), generate (1, 44100.0, 0.3, [] (int, double t) { return 0.5f * (float) std::sin (3000.0 * t); }), 44100.0);
+
+    const auto run = runRender ({ "--no-picture", "--", "--take.wav" }, scratch.folder);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (scratch.names(), (std::vector<std::string> { "--take-umbra.wav", "--take.wav" }));
+
+    // After it, what looks like an option is a file name.
+    const auto json = runRender ({ "--", "--json" }, scratch.folder);
+    EXPECT_EQ (json.exitCode, 2) << json.output;
+    EXPECT_TRUE (json.output.contains ("--json")) << json.output;
+    EXPECT_TRUE (json.output.contains ("not found")) << json.output;
 }
