@@ -116,11 +116,11 @@ print("checked")
     EXPECT_TRUE (run.output.contains ("checked")) << run.output;
 }
 
-TEST (RenderBatch, TheLv2BundleRendersLikeTheVst3)
+TEST (RenderBatch, TheLv2BundleRendersLikeTheVst3AndShowsTheSameValueTexts)
 {
-    Scratch scratch;
+    ScratchFolder scratch;
     writeAudio (scratch.file ("a.wav"), generate (2, 44100.0, 1.0, batchTone), 44100.0);
-    const juce::StringArray settings { "a.wav", "--float", "--no-picture", "--set", "input=38", "--set", "ratio=12" };
+    const juce::StringArray settings { "a.wav", "--float", "--no-picture", "--set", "input=38", "--set", "ratio=12", "--set", "mix=60" };
 
     auto viaVst3 = settings;
     viaVst3.addArray ({ "--out", "vst3.wav" });
@@ -131,8 +131,10 @@ TEST (RenderBatch, TheLv2BundleRendersLikeTheVst3)
     const auto lv2 = runRender (viaLv2, scratch.folder);
     ASSERT_EQ (vst3.exitCode, 0) << vst3.output;
     ASSERT_EQ (lv2.exitCode, 0) << lv2.output;
-    // LV2 offers a host no value texts but the labels of choices.
-    EXPECT_TRUE (lv2.output.contains ("input=38  output=0  attack=450  release=450  ratio=12  mix=1")) << lv2.output;
+    // The plug-in's own texts, whichever format it is hosted in.
+    const auto settingsLine = [] (const juce::String& output) { return output.fromFirstOccurrenceOf ("  settings", false, false).upToFirstOccurrenceOf ("\n", false, false); };
+    EXPECT_TRUE (vst3.output.contains (juce::CharPointer_UTF8 ("input=38.0 dB  output=0.0 dB  attack=450 \xc2\xb5s  release=450 ms  ratio=12  mix=60 %  trim=On  active=On"))) << vst3.output;
+    EXPECT_EQ (settingsLine (lv2.output), settingsLine (vst3.output)) << lv2.output;
     EXPECT_FALSE (lv2.output.contains ("error")) << lv2.output;
     EXPECT_TRUE (lv2.output.contains ("latency           49 samples")) << lv2.output;
 
