@@ -153,6 +153,9 @@ namespace render
         const auto folder = destination.getParentDirectory();
         if (isFolder (destination))
             throw UserError ("cannot write " + destination.getFullPathName() + ": it is a folder");
+        // Putting a file in its place would replace a device or a FIFO.
+        if (struct stat info; ::stat (nativePath (destination).c_str(), &info) == 0 && ! S_ISREG (info.st_mode))
+            throw UserError ("cannot write " + destination.getFullPathName() + ": it is not a regular file");
         if (! isFolder (folder))
             throw UserError ("cannot write " + destination.getFullPathName() + ": the folder "
                              + folder.getFullPathName() + " does not exist");

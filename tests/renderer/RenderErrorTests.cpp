@@ -17,6 +17,7 @@ TEST (RenderErrors, SayWhatIsWrongExitWith2AndWriteNothing)
     scratch.file ("garbage.wav").replaceWithData (garbage.getData(), garbage.getSize());
     scratch.file ("a-file").replaceWithText ("not a folder");
     scratch.file ("garbage.vstpreset").replaceWithData (garbage.getData(), garbage.getSize());
+    ASSERT_EQ (::mkfifo (scratch.file ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
 
     const auto path = [&] (const char* name) { return scratch.file (name).getFullPathName(); };
     struct Case
@@ -38,6 +39,7 @@ TEST (RenderErrors, SayWhatIsWrongExitWith2AndWriteNothing)
         { "folder that does not exist", { path ("good.wav"), "--out", path ("no-such-folder/x.wav") }, { "does not exist" } },
         { "folder that is a file", { path ("good.wav"), "--out", path ("a-file/x.wav") }, { "does not exist" } },
         { "output over the input", { path ("good.wav"), "--out", path ("good.wav") }, { "refusing to overwrite", "--overwrite" } },
+        { "output that is a FIFO", { path ("good.wav"), "--out", path ("pipe.wav") }, { "not a regular file" } },
         { "missing preset", { path ("good.wav"), "--preset", path ("none.vstpreset") }, { "preset not found", path ("none.vstpreset") } },
         { "preset that is not one", { path ("good.wav"), "--preset", path ("garbage.vstpreset") },
           { "is not a VST3 preset", path ("garbage.vstpreset") } },
