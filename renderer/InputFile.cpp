@@ -16,9 +16,10 @@ namespace render
 {
     namespace
     {
-        // Large enough that the decoders' reads of a few kilobytes cost one
-        // system call a megabyte.
-        constexpr int bufferBytes = 1 << 20;
+        // Reading a header takes the first; reading on, each read doubles
+        // up to the last, so that the decoders' reads of a few kilobytes
+        // cost one system call a megabyte, and a look at a header little.
+        constexpr int firstReadBytes = 1 << 16, largestReadBytes = 1 << 20;
 
 #if ZEVO_RENDER_POSIX
         juce::int64 modifiedNanoseconds (const struct stat& info)
@@ -49,7 +50,7 @@ namespace render
     }
 
 #if ZEVO_RENDER_POSIX
-    InputFile::InputFile (const juce::File& file) : source (file)
+    InputFile::InputFile (const juce::File& file) : source (file), nextReadBytes (firstReadBytes)
     {
         // Without O_NONBLOCK, opening a FIFO waits for a writer, maybe forever.
         descriptor = ::open (nativePath (file).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -95,8 +96,9 @@ namespace render
             return false;
         }
         descriptorPosition = position;
-        const auto wanted = (int) juce::jmin ((juce::int64) bufferBytes, openedSize - position);
-        buffer.resize ((size_t) bufferBytes);
+        const auto wanted = (int) juce::jmin ((juce::int64) nextReadBytes, openedSize - position);
+        nextReadBytes = juce::jmin (2 * nextReadBytes, largestReadBytes);
+        buffer.resize ((size_t) wanted);
         bufferStart = position;
         bufferLength = 0;
         while (bufferLength < wanted)
@@ -131,7 +133,7 @@ namespace render
 #else
     // Windows: a name that is no file, or cannot be opened, is refused by
     // the framework's stream; folders are told apart first.
-    InputFile::InputFile (const juce::File& file) : source (file)
+    InputFile::InputFile (const juce::File& file) : source (file), nextReadBytes (firstReadBytes)
     {
         if (file.isDirectory())
             throw UserError (name() + " is a folder, not an audio file");
@@ -148,8 +150,9 @@ namespace render
 
     bool InputFile::fill (juce::int64 position) noexcept
     {
-        const auto wanted = (int) juce::jmin ((juce::int64) bufferBytes, openedSize - position);
-        buffer.resize ((size_t) bufferBytes);
+        const auto wanted = (int) juce::jmin ((juce::int64) nextReadBytes, openedSize - position);
+        nextReadBytes = juce::jmin (2 * nextReadBytes, largestReadBytes);
+        buffer.resize ((size_t) wanted);
         bufferStart = position;
         bufferLength = 0;
         if (! stream->setPosition (position))

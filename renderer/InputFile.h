@@ -56,6 +56,7 @@ namespace render
         std::vector<char> buffer;
         juce::int64 bufferStart = 0;
         int bufferLength = 0;
+        int nextReadBytes;  // how much the next fill takes
 
 #if ZEVO_RENDER_POSIX
         int descriptor = -1;

@@ -92,7 +92,7 @@ namespace render
 
         int run (const juce::StringArray& arguments)
         {
-            const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
+            const auto workingDirectory = workingFolder();
             auto options = parseArguments (arguments, workingDirectory);
             if (options.help)
             {

@@ -113,6 +113,18 @@ namespace render
         return nativeName (file.getFullPathName());
     }
 
+    juce::File workingFolder()
+    {
+        std::string path (4096, '\0');
+        while (::getcwd (path.data(), path.size()) == nullptr)
+        {
+            if (errno != ERANGE)
+                return juce::File::getCurrentWorkingDirectory();
+            path.resize (path.size() * 2);
+        }
+        return juce::File (fromNativeName (path.c_str()));
+    }
+
     bool isFolder (const juce::File& file)
     {
         struct stat info;
@@ -160,6 +172,11 @@ namespace render
     std::string nativePath (const juce::File& file)
     {
         return nativeName (file.getFullPathName());
+    }
+
+    juce::File workingFolder()
+    {
+        return juce::File::getCurrentWorkingDirectory();
     }
 
     bool isFolder (const juce::File& file)

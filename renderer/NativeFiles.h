@@ -31,6 +31,9 @@ namespace render
     // The same inside JSON text, where the backslash itself is escaped.
     juce::String shownJson (const juce::String& json);
 
+    // The folder this process works in, whatever its name.
+    juce::File workingFolder();
+
     // The file system, by native name.
     bool isFolder (const juce::File& file);
     bool existsAtAll (const juce::File& file);  // a file, a folder or anything else

@@ -86,11 +86,14 @@ namespace render
             return tag;
         }
 
-        // ".take-umbra.wav.zevo-render-HOST-PID-RANDOM"
+        // ".take-umbra.wav.zevo-render-HOST-PID-RANDOM", no longer than a
+        // name may be: a long destination name is cut short in it.
         std::string hiddenName (const std::string& destinationName)
         {
             const auto random = juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8);
-            return "." + destinationName + marker + machineTag() + "-" + std::to_string (::getpid()) + "-" + random.toStdString();
+            const auto tail = marker + machineTag() + "-" + std::to_string (::getpid()) + "-" + random.toStdString();
+            constexpr size_t longestName = 255;
+            return "." + destinationName.substr (0, longestName - 1 - juce::jmin (tail.size(), longestName - 1)) + tail;
         }
 
         // The process that made a hidden file of this machine's, or none.

@@ -340,7 +340,7 @@ namespace render
 
         juce::StringArray commandLine (arguments);
         commandLine.remove (0);
-        const auto options = parseArguments (commandLine, juce::File::getCurrentWorkingDirectory());
+        const auto options = parseArguments (commandLine, workingFolder());
         const PluginSetup setup (options);
 
         for (std::string line; std::getline (std::cin, line);)
