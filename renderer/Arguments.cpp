@@ -140,8 +140,10 @@ Renders audio through the ZEVO DORO UMBRA plug-in (its VST3 module or LV2
 bundle), hosted as a DAW hosts it, and draws a PNG of input, output and level
 difference beside each result.
 
-  INPUT...           WAV, AIFF or FLAC files, mono or stereo, any sample rate;
-                     without any, a built-in programme of a few seconds is rendered
+  INPUT...           WAV (RIFF or RF64), AIFF (or AIFF-C) or FLAC files, mono or
+                     stereo, any sample rate, by what they hold, whatever their
+                     names; without any, a built-in programme of a few seconds
+                     is rendered
   --out PATH         where the WAV goes when there is one input (default:
                      <input>-umbra.wav beside the input, or
                      out/zevo-render-default.wav for the built-in programme);
@@ -174,9 +176,10 @@ difference beside each result.
 With several inputs, each is rendered on its own; one that fails is named
 with the reason on stderr, leaves nothing behind, and the others still render.
 Summaries come in the order of the inputs, whatever finishes first. A file
-that ends before its header says, or whose data breaks off, fails: nothing is
-padded with silence. A WAV whose length was never written (a recording
-stopped abruptly) is read to its end, with a warning.
+that ends before its header says, whose data breaks off or contradicts its
+header, or that changes while it is read, fails: nothing is padded with
+silence. A WAV whose length was never written (a recording stopped
+abruptly) is read to its end, with a warning.
 
 Exit status: 0 when every render is written; 2 when an argument, file,
 parameter or path needs fixing and nothing was written; 1 when some inputs
