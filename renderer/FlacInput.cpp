@@ -37,11 +37,11 @@ namespace render
                     throw std::bad_alloc();
                 // The header's checksum of the whole audio catches damage
                 // that happens to pass each frame's own check.
-                FLAC__stream_decoder_set_md5_checking (decoder, true);
-                if (FLAC__stream_decoder_init_stream (decoder, readCallback, seekCallback, tellCallback, lengthCallback, endCallback,
+                FLAC__stream_decoder_set_md5_checking (decoder.get(), true);
+                if (FLAC__stream_decoder_init_stream (decoder.get(), readCallback, seekCallback, tellCallback, lengthCallback, endCallback,
                                                       writeCallback, metadataCallback, errorCallback, this)
                         != FLAC__STREAM_DECODER_INIT_STATUS_OK
-                    || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder) || ! gotStreamInfo)
+                    || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder.get()) || ! gotStreamInfo)
                 {
                     file->checkUnchanged();
                     throw UserError ("cannot read " + name() + ": not a FLAC file that can be decoded");
@@ -51,11 +51,6 @@ namespace render
                                      + " channels; only mono and stereo files can be rendered");
                 if (frames == 0)
                     countFrames();
-            }
-
-            ~FlacInput() override
-            {
-                FLAC__stream_decoder_delete (decoder);
             }
 
             void readNext (juce::AudioBuffer<float>& destination, int count) override
@@ -112,7 +107,7 @@ namespace render
             void decodeFrame()
             {
                 reservoirStart = reservoirEnd = 0;
-                const auto ok = FLAC__stream_decoder_process_single (decoder);
+                const auto ok = FLAC__stream_decoder_process_single (decoder.get());
                 if (error.has_value())
                     breaksOff (describeError (*error));
                 if (! ok || reservoirEnd == 0)
@@ -124,9 +119,9 @@ namespace render
             void finish()
             {
                 finished = true;
-                while (FLAC__stream_decoder_get_state (decoder) != FLAC__STREAM_DECODER_END_OF_STREAM)
+                while (FLAC__stream_decoder_get_state (decoder.get()) != FLAC__STREAM_DECODER_END_OF_STREAM)
                 {
-                    if (! FLAC__stream_decoder_process_single (decoder) || error.has_value())
+                    if (! FLAC__stream_decoder_process_single (decoder.get()) || error.has_value())
                     {
                         throwFileOrFrameFault();
                         throw UserError (name() + " is damaged: "
@@ -135,7 +130,7 @@ namespace render
                     }
                 }
                 throwFileOrFrameFault();
-                if (! FLAC__stream_decoder_finish (decoder))
+                if (! FLAC__stream_decoder_finish (decoder.get()))
                     throw UserError (name() + " is damaged: its audio does not match the checksum in its header");
             }
 
@@ -144,7 +139,7 @@ namespace render
             void countFrames()
             {
                 counting = true;
-                const auto ok = FLAC__stream_decoder_process_until_end_of_stream (decoder);
+                const auto ok = FLAC__stream_decoder_process_until_end_of_stream (decoder.get());
                 counting = false;
                 if (! ok || error.has_value())
                 {
@@ -152,7 +147,7 @@ namespace render
                     throw UserError (name() + " is damaged: "
                                      + (error.has_value() ? describeError (*error) : juce::String ("it cannot be decoded")));
                 }
-                if (! FLAC__stream_decoder_reset (decoder) || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder))
+                if (! FLAC__stream_decoder_reset (decoder.get()) || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder.get()))
                     throw UserError ("cannot read " + name() + " again after counting its length");
                 frames = counted;  // the header, read again, said 0
                 note = "its header does not give its length; " + secondsOf (frames, rate) + " counted";
@@ -263,7 +258,12 @@ namespace render
 
             std::unique_ptr<InputFile> file;
             juce::int64 position = 0;
-            FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+            // Owned, so that a constructor that throws frees it too.
+            struct DecoderDeleter
+            {
+                void operator() (FLAC__StreamDecoder* decoder) const { FLAC__stream_decoder_delete (decoder); }
+            };
+            std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder { FLAC__stream_decoder_new() };
             juce::String contradiction;  // how a frame's header differs from STREAMINFO
             bool gotStreamInfo = false;
             bool counting = false, finished = false;

@@ -30,7 +30,7 @@ namespace render
                 io.tell = [] (void* self) -> sf_count_t { return static_cast<SndfileInput*> (self)->position; };
 
                 SF_INFO info {};
-                decoder = sf_open_virtual (&io, SFM_READ, &info, this);
+                decoder.reset (sf_open_virtual (&io, SFM_READ, &info, this));
                 if (decoder == nullptr)
                 {
                     file->checkUnchanged();
@@ -42,17 +42,11 @@ namespace render
                 interleaved.resize ((size_t) channelCount * 16384);
             }
 
-            ~SndfileInput() override
-            {
-                if (decoder != nullptr)
-                    sf_close (decoder);
-            }
-
             void readNext (juce::AudioBuffer<float>& destination, int count) override
             {
                 if (interleaved.size() < (size_t) (count * channelCount))
                     interleaved.resize ((size_t) (count * channelCount));
-                const auto got = sf_readf_float (decoder, interleaved.data(), count);
+                const auto got = sf_readf_float (decoder.get(), interleaved.data(), count);
                 if (file->fault().isNotEmpty())
                     throw UserError (file->fault());
                 if (got != count)
@@ -96,7 +90,12 @@ namespace render
 
             std::unique_ptr<InputFile> file;
             SoundData sound;
-            SNDFILE* decoder = nullptr;
+            // Owned, so that a constructor that throws closes it too.
+            struct DecoderDeleter
+            {
+                void operator() (SNDFILE* decoder) const { sf_close (decoder); }
+            };
+            std::unique_ptr<SNDFILE, DecoderDeleter> decoder;
             sf_count_t position = 0;
             std::vector<float> interleaved;
             juce::int64 delivered = 0;
