@@ -229,9 +229,12 @@ TEST_P (InputFiles, RenderAsFfmpegDecodesThemOrAreRefusedWithTheirNameAndTheReal
     {
         const auto run = scratch.shell ("exec " + asTheUser + "\"$1\" --float in/*", { testpaths::renderExe });
         EXPECT_EQ (run.exitCode, 2) << run.output;
-        EXPECT_TRUE (run.output.startsWith ("zevo-render: ")) << run.output;
-        EXPECT_TRUE (run.output.contains ("in/" + juce::String (c.shownAs != nullptr ? c.shownAs : name.c_str()))) << run.output;
-        EXPECT_TRUE (run.output.contains (c.refusal)) << run.output;
+        // One line says it all: the file and the reason.
+        const auto lines = juce::StringArray::fromLines (run.output);
+        EXPECT_TRUE (std::any_of (lines.begin(), lines.end(), [&] (const juce::String& line) {
+            return line.startsWith ("zevo-render: ") && line.contains ("in/" + juce::String (c.shownAs != nullptr ? c.shownAs : name.c_str()))
+                   && line.contains (c.refusal);
+        })) << run.output;
         EXPECT_EQ (scratch.names ("in"), std::vector<std::string> { name });
         EXPECT_EQ (scratch.names(), std::vector<std::string> { "in" });
         return;

@@ -33,7 +33,8 @@ for columns in (80, 30, 12):
     os.close(controller)
     render.communicate()
     assert render.returncode == 0, render.returncode
-    text = shown.decode()
+    # Without the framework's greeting, which a debug build prints.
+    text = re.sub(r"JUCE v[0-9.]+\r\n", "", shown.decode())
     assert "%" in text, (columns, text)
     assert "\n" not in text, (columns, text)
     # Each redraw starts at the line's start; none reaches the last column,
