@@ -25,25 +25,33 @@ namespace render
         }
 
         // How an AIFF-C compression type that stores plain samples stores
-        // each one: its bytes, and the bits that carry the signal. None for
-        // the others.
+        // each one, with the bits that carry the signal. None for the others.
         struct Storage
         {
+            SoundData::Encoding encoding;
             int bytes;
             int bits;
+            bool bigEndian;
         };
 
         std::optional<Storage> storageOf (juce::uint32 compression, int bits)
         {
+            using Encoding = SoundData::Encoding;
             const auto is = [&] (const char* a, const char* b) { return compression == ChunkReader::fourCC (a) || compression == ChunkReader::fourCC (b); };
             if (is ("NONE", "twos") || is ("sowt", "sowt"))
-                return bits >= 1 && bits <= 32 ? std::optional<Storage> ({ (bits + 7) / 8, bits }) : std::nullopt;
+            {
+                if (bits < 1 || bits > 32)
+                    return std::nullopt;
+                return Storage { Encoding::signedInteger, (bits + 7) / 8, bits, ! is ("sowt", "sowt") };
+            }
             if (is ("fl32", "FL32"))
-                return Storage { 4, 32 };
+                return Storage { Encoding::floatingPoint, 4, 32, true };
             if (is ("fl64", "FL64"))
-                return Storage { 8, 64 };
-            if (is ("ulaw", "ULAW") || is ("alaw", "ALAW"))
-                return Storage { 1, 8 };
+                return Storage { Encoding::floatingPoint, 8, 64, true };
+            if (is ("ulaw", "ULAW"))
+                return Storage { Encoding::muLaw, 1, 8, true };
+            if (is ("alaw", "ALAW"))
+                return Storage { Encoding::aLaw, 1, 8, true };
             return std::nullopt;
         }
     }
@@ -102,12 +110,14 @@ namespace render
             throw UserError ("cannot read " + file.name() + ": its common chunk gives " + juce::String (sound.channels)
                              + " channels at " + juce::String (sound.sampleRate, 0) + " Hz");
         sound.bitsPerSample = storage->bits;
-        sound.bytesPerFrame = sound.channels * storage->bytes;
+        sound.encoding = storage->encoding;
+        sound.bytesPerSample = storage->bytes;
+        sound.bigEndian = storage->bigEndian;
 
         if (announced > 0 && soundStart < 0)
             throw UserError ("cannot read " + file.name() + ": the audio in it cannot be found");
         sound.offset = juce::jmax ((juce::int64) 0, soundStart);
-        const auto available = soundStart < 0 ? 0 : juce::jmax ((juce::int64) 0, juce::jmin (soundBytes, file.size() - soundStart)) / sound.bytesPerFrame;
+        const auto available = soundStart < 0 ? 0 : juce::jmax ((juce::int64) 0, juce::jmin (soundBytes, file.size() - soundStart)) / sound.bytesPerFrame();
         if (available < announced)
             throw UserError (file.name() + " ends early: its header announces " + secondsOf (announced, sound.sampleRate)
                              + " of audio, the file holds " + secondsOf (available, sound.sampleRate)

@@ -9,6 +9,28 @@ namespace render
 {
     namespace
     {
+        // libsndfile's name for how the samples are stored.
+        int rawFormatOf (const SoundData& sound)
+        {
+            using Encoding = SoundData::Encoding;
+            const auto endianness = sound.bigEndian ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE;
+            switch (sound.encoding)
+            {
+                case Encoding::unsignedInteger:
+                    return SF_FORMAT_RAW | SF_FORMAT_PCM_U8;
+                case Encoding::aLaw:
+                    return SF_FORMAT_RAW | SF_FORMAT_ALAW;
+                case Encoding::muLaw:
+                    return SF_FORMAT_RAW | SF_FORMAT_ULAW;
+                case Encoding::floatingPoint:
+                    return SF_FORMAT_RAW | endianness | (sound.bytesPerSample == 8 ? SF_FORMAT_DOUBLE : SF_FORMAT_FLOAT);
+                case Encoding::signedInteger:
+                    break;
+            }
+            constexpr int byWidth[] = { SF_FORMAT_PCM_S8, SF_FORMAT_PCM_16, SF_FORMAT_PCM_24, SF_FORMAT_PCM_32 };
+            return SF_FORMAT_RAW | endianness | byWidth[juce::jlimit (1, 4, sound.bytesPerSample) - 1];
+        }
+
         class SndfileInput final : public AudioInput
         {
         public:
@@ -22,23 +44,21 @@ namespace render
                 bits = sound.bitsPerSample;
                 note = sound.warning;
 
+                // The samples alone, from the first to the last that was found.
                 SF_VIRTUAL_IO io {};
-                io.get_filelen = [] (void* self) -> sf_count_t { return static_cast<SndfileInput*> (self)->file->size(); };
+                io.get_filelen = [] (void* self) -> sf_count_t { return static_cast<SndfileInput*> (self)->length(); };
                 io.seek = [] (sf_count_t offset, int whence, void* self) -> sf_count_t { return static_cast<SndfileInput*> (self)->seek (offset, whence); };
                 io.read = [] (void* destination, sf_count_t count, void* self) -> sf_count_t { return static_cast<SndfileInput*> (self)->read (destination, count); };
                 io.write = [] (const void*, sf_count_t, void*) -> sf_count_t { return 0; };
                 io.tell = [] (void* self) -> sf_count_t { return static_cast<SndfileInput*> (self)->position; };
 
                 SF_INFO info {};
+                info.samplerate = juce::jmax (1, (int) std::lround (rate));
+                info.channels = channelCount;
+                info.format = rawFormatOf (sound);
                 decoder.reset (sf_open_virtual (&io, SFM_READ, &info, this));
                 if (decoder == nullptr)
-                {
-                    file->checkUnchanged();
                     throw UserError ("cannot read " + file->name() + ": " + juce::String (sf_strerror (nullptr)));
-                }
-                // What the container's check found is what libsndfile must see.
-                if (info.channels != channelCount || std::abs (info.samplerate - rate) > 1.0 || info.frames < frames)
-                    throw UserError ("cannot read " + file->name() + ": its header cannot be decoded consistently");
                 interleaved.resize ((size_t) channelCount * 16384);
             }
 
@@ -64,26 +84,25 @@ namespace render
             }
 
         private:
+            sf_count_t length() const
+            {
+                return (sf_count_t) (frames * sound.bytesPerFrame());
+            }
+
             sf_count_t seek (sf_count_t offset, int whence)
             {
                 if (whence == SEEK_CUR)
                     offset += position;
                 else if (whence == SEEK_END)
-                    offset += file->size();
-                position = juce::jlimit ((sf_count_t) 0, (sf_count_t) file->size(), offset);
+                    offset += length();
+                position = juce::jlimit ((sf_count_t) 0, length(), offset);
                 return position;
             }
 
-            // The file's bytes, with the header fields that were never
-            // written read as what the file holds.
             sf_count_t read (void* destination, sf_count_t count)
             {
-                const auto got = file->read (position, destination, (int) juce::jmin (count, (sf_count_t) 1 << 30));
-                auto* bytes = static_cast<unsigned char*> (destination);
-                for (const auto& field : sound.readAs)
-                    for (int i = 0; i < field.bytes; ++i)
-                        if (const auto at = field.position + i - position; at >= 0 && at < got)
-                            bytes[at] = (unsigned char) ((field.value >> (8 * i)) & 0xff);
+                const auto wanted = (int) juce::jmin (count, length() - position, (sf_count_t) 1 << 30);
+                const auto got = file->read (sound.offset + position, destination, wanted);
                 position += got;
                 return got;
             }

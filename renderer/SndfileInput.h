@@ -1,11 +1,12 @@
 #pragma once
 
-// WAV (RIFF and RF64) and AIFF (and AIFF-C) samples decoded by libsndfile,
-// the library most audio programs on Linux read these containers with: every
-// sample format its header can name, valid bits in a larger container
-// included. It reads what the container's own check (SoundData.h) found:
-// from the file as it was opened, with a header a recorder never finished
-// read as if it had been, and not one frame more or less than was found.
+// The samples of a WAV (RIFF or RF64) or AIFF (or AIFF-C) file decoded by
+// libsndfile, the library most audio programs on Linux read these formats
+// with. Where the samples are, how they are stored and how many there are is
+// what the container's own check found (SoundData.h): libsndfile is handed
+// exactly those bytes, as raw samples, so it neither trusts nor guesses a
+// header, and converts every sample as the framework's readers did (bit for
+// bit for the formats both read).
 #include "AudioInput.h"
 #include "SoundData.h"
 

@@ -5,10 +5,9 @@
 // checked against the bytes that are there. Decoders fill whatever a file
 // lacks with zeros, or stop early, and do not say so; comparing the header
 // with the file is how a cut-off file is told from a whole one, and a header
-// a recorder never finished from an empty file.
+// a recorder never finished from an empty file. What is found here is the
+// whole truth about the container: the decoder is handed the samples alone.
 #include "InputFile.h"
-
-#include <vector>
 
 namespace render
 {
@@ -17,23 +16,26 @@ namespace render
         juce::String format;  // "WAV file" or "AIFF file", as summaries give it
         int channels = 0;
         double sampleRate = 0.0;
-        int bitsPerSample = 0;   // the bits that carry the signal, as the header gives them
-        int bytesPerFrame = 0;   // one sample of every channel
+        int bitsPerSample = 0;  // the bits that carry the signal, as the header gives them
+
+        // How each sample is stored.
+        enum class Encoding
+        {
+            signedInteger,
+            unsignedInteger,  // 8-bit WAV
+            floatingPoint,
+            aLaw,
+            muLaw
+        };
+        Encoding encoding = Encoding::signedInteger;
+        int bytesPerSample = 0;
+        bool bigEndian = false;
+
         juce::int64 offset = 0;  // the first byte of the first sample
         juce::int64 frames = 0;  // what is read
         juce::String warning;    // something the user should know, or empty
 
-        // A recorder writes a WAV's sizes when it stops; one stopped abruptly
-        // leaves the placeholders it started with (0 or 0xFFFFFFFF, or 0 in an
-        // RF64's ds64 chunk). The decoder reads such fields as the sizes of
-        // what the file holds: little-endian, 4 or 8 bytes.
-        struct Field
-        {
-            juce::int64 position;
-            int bytes;
-            juce::uint64 value;
-        };
-        std::vector<Field> readAs;
+        int bytesPerFrame() const noexcept { return channels * bytesPerSample; }
     };
 
     // Each throws UserError naming the file when it is not of its kind, its

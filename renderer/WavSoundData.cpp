@@ -5,6 +5,8 @@
 #include "SoundData.h"
 
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace render
 {
@@ -57,20 +59,30 @@ namespace render
             return format;
         }
 
-        // Bytes per sample, or 0 for what is not read here.
-        int bytesPerSample (const Format& format)
+        // How the samples are stored, or none for what is not read here.
+        std::optional<std::pair<SoundData::Encoding, int>> storageOf (const Format& format)
         {
+            using Encoding = SoundData::Encoding;
+            const auto bits = format.containerBits;
             switch (format.tag)
             {
                 case pcm:
-                    return format.containerBits >= 1 && format.containerBits <= 32 ? (format.containerBits + 7) / 8 : 0;
+                    if (bits >= 1 && bits <= 8)
+                        return std::pair (Encoding::unsignedInteger, 1);
+                    if (bits > 8 && bits <= 32)
+                        return std::pair (Encoding::signedInteger, (bits + 7) / 8);
+                    return std::nullopt;
                 case ieeeFloat:
-                    return format.containerBits == 32 || format.containerBits == 64 ? format.containerBits / 8 : 0;
+                    if (bits == 32 || bits == 64)
+                        return std::pair (Encoding::floatingPoint, bits / 8);
+                    return std::nullopt;
                 case aLaw:
                 case muLaw:
-                    return format.containerBits == 8 ? 1 : 0;
+                    if (bits == 8)
+                        return std::pair (format.tag == aLaw ? Encoding::aLaw : Encoding::muLaw, 1);
+                    return std::nullopt;
                 default:
-                    return 0;
+                    return std::nullopt;
             }
         }
 
@@ -79,11 +91,6 @@ namespace render
             return "its samples are stored as format 0x" + juce::String::toHexString ((int) format.tag).paddedLeft ('0', 4)
                    + " with " + juce::String (format.containerBits)
                    + " bits; PCM, floating point (32 or 64 bits), A-law and mu-law are read";
-        }
-
-        juce::uint32 asSizeField (juce::int64 bytes)
-        {
-            return (juce::uint32) juce::jlimit ((juce::int64) 0, (juce::int64) placeholder - 1, bytes);
         }
     }
 
@@ -126,8 +133,8 @@ namespace render
         if (! format.has_value() || ! data.has_value())
             throw UserError ("cannot read " + file.name() + ": the audio in it cannot be found");
 
-        const auto sampleBytes = bytesPerSample (*format);
-        if (sampleBytes == 0)
+        const auto storage = storageOf (*format);
+        if (! storage.has_value())
             throw UserError ("cannot read " + file.name() + ": " + encodingNotRead (*format));
         if (format->channels < 1 || format->rate <= 0.0)
             throw UserError ("cannot read " + file.name() + ": its format chunk gives " + juce::String (format->channels)
@@ -138,25 +145,14 @@ namespace render
         sound.channels = format->channels;
         sound.sampleRate = format->rate;
         sound.bitsPerSample = format->signalBits;
-        sound.bytesPerFrame = format->channels * sampleBytes;
+        sound.encoding = storage->first;
+        sound.bytesPerSample = storage->second;
         sound.offset = data->body;
-        const auto available = juce::jmax ((juce::int64) 0, file.size() - sound.offset) / sound.bytesPerFrame;
+        const auto available = juce::jmax ((juce::int64) 0, file.size() - sound.offset) / sound.bytesPerFrame();
 
         if (lengthNeverWritten)
         {
             sound.frames = available;
-            const auto bytes = available * sound.bytesPerFrame;
-            if (rf64)
-            {
-                sound.readAs.push_back ({ ds64, 8, (juce::uint64) (file.size() - 8) });
-                sound.readAs.push_back ({ ds64 + 8, 8, (juce::uint64) bytes });
-                sound.readAs.push_back ({ ds64 + 16, 8, (juce::uint64) available });
-            }
-            else
-            {
-                sound.readAs.push_back ({ 4, 4, asSizeField (file.size() - 8) });
-                sound.readAs.push_back ({ data->start + 4, 4, asSizeField (bytes) });
-            }
             sound.warning = "its header gives no length, as a recorder stopped abruptly leaves it; read to the end of the file ("
                             + secondsOf (available, sound.sampleRate) + ")";
             return sound;
@@ -164,7 +160,7 @@ namespace render
 
         const auto announcedBytes = rf64 && data->size == placeholder && ds64 >= 0 ? (juce::int64) chunks.read64 (ds64 + 8)
                                                                                    : (juce::int64) data->size;
-        const auto announced = announcedBytes / sound.bytesPerFrame;
+        const auto announced = announcedBytes / sound.bytesPerFrame();
         if (available < announced)
             throw UserError (file.name() + " ends early: its header announces " + secondsOf (announced, sound.sampleRate)
                              + " of audio, the file holds " + secondsOf (available, sound.sampleRate)
@@ -173,7 +169,6 @@ namespace render
 
         if (! rf64 && (riffSize == 0 || riffSize == placeholder))
         {
-            sound.readAs.push_back ({ 4, 4, asSizeField (file.size() - 8) });
             sound.warning = "its RIFF size was never written, as a recorder stopped abruptly leaves it; read to the end of its audio ("
                             + secondsOf (announced, sound.sampleRate) + ")";
         }

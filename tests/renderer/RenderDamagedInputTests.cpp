@@ -332,6 +332,9 @@ INSTANTIATE_TEST_SUITE_P (Render, InputFiles, ::testing::Values (
     decoded ("AifcSowt", convertedBy (ffmpeg ("-c:a pcm_s16le -f aiff"), "take.aifc", 16)),
     decoded ("AifcFl32", convertedBy (ffmpeg ("-c:a pcm_f32be -f aiff"), "take.aifc", 0)),
     decoded ("AifcFl64", convertedBy (ffmpeg ("-c:a pcm_f64be -f aiff"), "take.aifc", 0)),
+    decoded ("EightBitWav", convertedBy ("sox good.wav -b 8", "eight.wav")),
+    decoded ("EightBitAiff", convertedBy ("sox good.wav -b 8", "eight.aiff")),
+    decoded ("MuLawWav", convertedBy ("sox good.wav -e u-law", "telephone.wav")),
 
     // A name that is not UTF-8 (Latin-1, from an old archive), shown escaped.
     InputCase { "Latin1Name", [] (const ScratchFolder& scratch) {
