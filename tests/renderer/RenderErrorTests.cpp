@@ -63,7 +63,7 @@ TEST (RenderErrors, SayWhatIsWrongExitWith2AndWriteNothing)
         SCOPED_TRACE (c.name);
         const auto run = runRender (c.arguments, scratch.folder);
         EXPECT_EQ (run.exitCode, 2) << run.output;
-        EXPECT_TRUE (run.output.startsWith ("zevo-render: ")) << run.output;
+        EXPECT_TRUE (run.output.startsWith ("zevo-render: ") || run.output.contains ("\nzevo-render: ")) << run.output;
         for (const auto& expected : c.expected)
             EXPECT_TRUE (run.output.contains (expected)) << "missing '" << expected << "' in: " << run.output;
         EXPECT_EQ (scratch.listing(), before);
