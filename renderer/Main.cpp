@@ -16,6 +16,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -144,6 +145,15 @@ namespace render
 
 int main (int argc, char* argv[])
 {
+#if JUCE_LINUX || JUCE_BSD
+    // Without DISPLAY the framework (ours, and the hosted plug-in's) connects
+    // to the X server at :0 if there is one, and the process ends when that
+    // server goes away: a render would fail because of someone else's
+    // display. Nothing here draws on a screen, so it gets none to connect to.
+    if (const auto* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+        ::setenv ("DISPLAY", ":", 1);
+#endif
+
     // The message manager must exist before a plug-in is hosted; nothing here
     // opens a window, so no display is needed.
     juce::ScopedJuceInitialiser_GUI juceRuntime;
