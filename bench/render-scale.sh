@@ -2,8 +2,9 @@
 # zevo-render at real scale: speed and peak memory for a 3-minute and a
 # 60-minute file, and the throughput of a batch of eight one-minute files with
 # --jobs 1 and 2. The inputs (44.1 kHz stereo 24-bit FLAC: pink noise under a
-# slow swell) are made with sox at run time in a scratch folder, after checking
-# that it has room for them and the renders, and removed afterwards.
+# slow swell; the same as WAV for the part "wav") are made with sox at run time
+# in a scratch folder, after checking that it has room for them and the
+# renders, and removed afterwards.
 #
 #   bench/render-scale.sh [ZEVO_RENDER...]
 #
@@ -14,7 +15,8 @@
 # is shared, so the lowest time counts, and the largest peak memory (the
 # largest of any one process: with --jobs, that of one worker).
 # ZEVO_BENCH_PARTS (default "lengths batch"): "lengths" for the 3- and
-# 60-minute files, "batch" for the eight one-minute files. ZEVO_BENCH_SCRATCH:
+# 60-minute files, "batch" for the eight one-minute files, "wav" for the
+# 60-minute file as a 24-bit WAV. ZEVO_BENCH_SCRATCH:
 # where the scratch folder goes (default TMPDIR or /tmp).
 set -euo pipefail
 
@@ -25,16 +27,17 @@ for exe in "${@:-build/tools/zevo-render}"; do
 done
 runs="${ZEVO_BENCH_RUNS:-3}"
 parts=" ${ZEVO_BENCH_PARTS:-lengths batch} "
-lengths=0 batches=0
+lengths=0 batches=0 wavs=0
 [[ $parts == *" lengths "* ]] && lengths=1
 [[ $parts == *" batch "* ]] && batches=1
+[[ $parts == *" wav "* ]] && wavs=1
 for tool in sox /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is needed (Debian packages sox and time)" >&2; exit 2; }
 done
 
 parent="${ZEVO_BENCH_SCRATCH:-${TMPDIR:-/tmp}}"
-# The 60-minute input (about 0.9 GB as FLAC), its 24-bit render (0.95 GB),
-# the rest, and room to spare.
+# The 60-minute input (about 0.9 GB as FLAC, 0.95 GB as WAV), its 24-bit
+# render (0.95 GB), the rest, and room to spare.
 needed_kb=$((3 * 1024 * 1024))
 free_kb="$(df -Pk "$parent" | awk 'NR == 2 { print $4 }')"
 if [ "$free_kb" -lt "$needed_kb" ]; then
@@ -75,6 +78,9 @@ fi
 if [ "$batches" -eq 1 ]; then
   for n in 1 2 3 4 5 6 7 8; do make_input "$scratch/batch$n.flac" 60; done
 fi
+if [ "$wavs" -eq 1 ]; then
+  make_input "$scratch/60min.wav" 3600
+fi
 batch=("$scratch"/batch?.flac)
 
 for ((run = 1; run <= runs; run++)); do
@@ -85,6 +91,9 @@ for ((run = 1; run <= runs; run++)); do
       for length in 3 60; do
         measure "$i/$length" "$exe" "$scratch/${length}min.flac" --out "$scratch/out/render.wav"
       done
+    fi
+    if [ "$wavs" -eq 1 ]; then
+      measure "$i/wav" "$exe" "$scratch/60min.wav" --out "$scratch/out/render.wav"
     fi
     if [ "$batches" -eq 0 ]; then
       continue
@@ -109,6 +118,13 @@ for i in "${!binaries[@]}"; do
       printf '| %d min, 44.1 kHz stereo FLAC | %.1f s | %.0f | %d MB |\n' "$length" "${best[$i/$length]}" \
         "$(awk -v w="${best[$i/$length]}" -v s=$((length * 60)) 'BEGIN { print s / w }')" "${peak[$i/$length]}"
     done
+  fi
+  if [ "$wavs" -eq 1 ]; then
+    echo
+    echo "| input | wall clock | times real time | peak memory |"
+    echo "| --- | ---: | ---: | ---: |"
+    printf '| 60 min, 44.1 kHz stereo 24-bit WAV | %.1f s | %.0f | %d MB |\n' "${best[$i/wav]}" \
+      "$(awk -v w="${best[$i/wav]}" 'BEGIN { print 3600 / w }')" "${peak[$i/wav]}"
   fi
   [ "$batches" -eq 1 ] || continue
   echo

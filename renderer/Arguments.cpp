@@ -72,20 +72,29 @@ namespace render
         Options options;
         options.bundle = defaultBundle();
 
+        auto optionsEnded = false;
         for (int i = 0; i < arguments.size(); ++i)
         {
             auto argument = arguments[i];
+            // After "--" every argument is a file, even one named like an
+            // option; before it, "-" alone is a file too, as elsewhere.
+            if (optionsEnded || ! argument.startsWith ("-") || argument == "-")
+            {
+                options.inputs.add (workingDirectory.getChildFile (argument));
+                continue;
+            }
+            if (argument == "--")
+            {
+                optionsEnded = true;
+                continue;
+            }
             if (argument == "-h" || argument == "--help")
             {
                 options.help = true;
                 continue;
             }
-
             if (! argument.startsWith ("--"))
-            {
-                options.inputs.add (workingDirectory.getChildFile (argument));
-                continue;
-            }
+                throw UserError ("unknown option '" + argument + "' (see --help)");
 
             auto name = argument.upToFirstOccurrenceOf ("=", false, false);
             juce::String value;
@@ -151,8 +160,10 @@ Renders audio through the ZEVO DORO UMBRA plug-in (its VST3 module or LV2
 bundle), hosted as a DAW hosts it, and draws a PNG of input, output and level
 difference beside each result.
 
-  INPUT...           WAV, AIFF or FLAC files, mono or stereo, any sample rate;
-                     without any, a built-in programme of a few seconds is rendered
+  INPUT...           WAV (RIFF or RF64), AIFF (or AIFF-C) or FLAC files, mono or
+                     stereo, any sample rate, by what they hold, whatever their
+                     names; without any, a built-in programme of a few seconds
+                     is rendered
   --out PATH         where the WAV goes when there is one input (default:
                      <input>-umbra.wav beside the input, or
                      out/zevo-render-default.wav for the built-in programme);
@@ -186,13 +197,15 @@ difference beside each result.
                      (with --json: as JSON)
   --version          print the version, then stop
   -h, --help         this text
+  --                 what follows is input files, even names that start with -
 
 With several inputs, each is rendered on its own; one that fails is named
 with the reason on stderr, leaves nothing behind, and the others still render.
 Summaries come in the order of the inputs, whatever finishes first. A file
-that ends before its header says, or whose data breaks off, fails: nothing is
-padded with silence. A WAV whose length was never written (a recording
-stopped abruptly) is read to its end, with a warning.
+that ends before its header says, whose data breaks off or contradicts its
+header, or that changes while it is read, fails: nothing is padded with
+silence. A WAV whose length was never written (a recording stopped
+abruptly) is read to its end, with a warning.
 
 Exit status: 0 when every render is written; 2 when an argument, file,
 parameter or path needs fixing and nothing was written; 1 when some inputs

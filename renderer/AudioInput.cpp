@@ -1,71 +1,51 @@
 #include "AudioInput.h"
 #include "Failure.h"
 #include "FlacInput.h"
+#include "InputFile.h"
+#include "SndfileInput.h"
 #include "SoundData.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <cstring>
 
 namespace render
 {
     namespace
     {
-        // Anything the framework reads, from its own reader. WAV and AIFF
-        // are checked against their headers first, which the reader trusts.
-        class FrameworkInput final : public AudioInput
+        enum class Container
         {
-        public:
-            FrameworkInput (const juce::File& source, std::unique_ptr<juce::AudioFormatReader> opened, const juce::String& warning)
-                : file (source), reader (std::move (opened))
-            {
-                channelCount = (int) reader->numChannels;
-                rate = reader->sampleRate;
-                frames = reader->lengthInSamples;
-                format = reader->getFormatName();
-                bits = (int) reader->bitsPerSample;
-                note = warning;
-            }
-
-            void readNext (juce::AudioBuffer<float>& destination, int count) override
-            {
-                if (! reader->read (&destination, 0, count, position, true, true))
-                    throw UserError ("cannot read the audio in " + file.getFullPathName());
-                position += count;
-            }
-
-        private:
-            juce::File file;
-            std::unique_ptr<juce::AudioFormatReader> reader;
-            juce::int64 position = 0;
+            wav,
+            aiff,
+            flac,
+            unknown
         };
 
-        // A WAV or AIFF whose header matches what the file holds, or a WAV
-        // whose length was never written, read to the end of the file as sox
-        // and ffmpeg read it.
-        std::unique_ptr<AudioInput> openWavOrAiff (const juce::File& file, std::unique_ptr<juce::AudioFormatReader> reader)
+        bool startsWith (const unsigned char* bytes, const char* text)
         {
-            const auto data = findSoundData (file);
-            if (! data.has_value())
-                throw UserError ("cannot read " + file.getFullPathName() + ": the audio in it cannot be found");
+            return std::memcmp (bytes, text, std::strlen (text)) == 0;
+        }
 
-            const auto rate = reader->sampleRate;
-            juce::String warning;
-            if (data->lengthNeverWritten)
+        // By what the file holds, whatever its name says: an AIFF-C named
+        // .aifc is an AIFF, a WAV named .flac a WAV.
+        Container containerOf (InputFile& file)
+        {
+            unsigned char header[12] {};
+            file.read (0, header, 12);
+            if ((startsWith (header, "RIFF") || startsWith (header, "RF64")) && startsWith (header + 8, "WAVE"))
+                return Container::wav;
+            if (startsWith (header, "FORM") && (startsWith (header + 8, "AIFF") || startsWith (header + 8, "AIFC")))
+                return Container::aiff;
+            if (startsWith (header, "fLaC"))
+                return Container::flac;
+            // An ID3v2 tag in front, as some taggers write it: its size is in
+            // 7-bit bytes.
+            if (startsWith (header, "ID3"))
             {
-                reader.reset (juce::WavAudioFormat().createReaderFor (readAsFinalised (file, *data).release(), true));
-                if (reader == nullptr)
-                    throw UserError ("cannot read " + file.getFullPathName() + ": not a WAV file that can be decoded");
-                // The framework keeps a WAV's data size in 32 bits.
-                reader->lengthInSamples = data->availableFrames;
-                warning = "its header gives no length, as a recorder stopped abruptly leaves it; read to the end of the file ("
-                          + secondsOf (data->availableFrames, rate) + ")";
+                const auto size = ((header[6] & 0x7f) << 21) | ((header[7] & 0x7f) << 14) | ((header[8] & 0x7f) << 7) | (header[9] & 0x7f);
+                unsigned char marker[4] {};
+                if (file.read (10 + size + ((header[5] & 0x10) != 0 ? 10 : 0), marker, 4) == 4 && startsWith (marker, "fLaC"))
+                    return Container::flac;
             }
-            else if (data->availableFrames < data->announcedFrames)
-            {
-                throw UserError (file.getFullPathName() + " ends early: its header announces " + secondsOf (data->announcedFrames, rate)
-                                 + " of audio, the file holds " + secondsOf (data->availableFrames, rate)
-                                 + " (cut short, as by an interrupted copy, or damaged)");
-            }
-            return std::make_unique<FrameworkInput> (file, std::move (reader), warning);
+            return Container::unknown;
         }
 
         class MemoryInput final : public AudioInput
@@ -91,48 +71,38 @@ namespace render
         };
     }
 
-    std::unique_ptr<AudioInput> openAudioFile (const juce::File& file)
+    std::unique_ptr<AudioInput> openAudioFile (const juce::File& path)
     {
-        if (! file.existsAsFile())
-            throw UserError ("input file not found: " + file.getFullPathName());
+        auto file = std::make_unique<InputFile> (path);
+        const auto name = file->name();
 
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr)
-        {
-            // A WAV whose sizes were never written has a header the
-            // framework does not accept at all.
-            if (const auto data = findSoundData (file); data.has_value() && data->lengthNeverWritten)
-                reader.reset (juce::WavAudioFormat().createReaderFor (readAsFinalised (file, *data).release(), true));
-            if (reader == nullptr)
-                throw UserError ("cannot read " + file.getFullPathName()
-                                 + ": not a WAV, AIFF or FLAC file that can be decoded");
-        }
-
-        const auto channels = (int) reader->numChannels;
-        if (channels < 1 || channels > 2)
-            throw UserError (file.getFullPathName() + " has " + juce::String (channels)
-                             + " channels; only mono and stereo files can be rendered");
-
-        const auto formatName = reader->getFormatName();
         std::unique_ptr<AudioInput> input;
-        if (formatName == juce::FlacAudioFormat().getFormatName())
+        switch (containerOf (*file))
         {
-            reader.reset();
-            input = openFlacFile (file);
-        }
-        else if (formatName == juce::WavAudioFormat().getFormatName() || formatName == juce::AiffAudioFormat().getFormatName())
-        {
-            input = openWavOrAiff (file, std::move (reader));
-        }
-        else
-        {
-            input = std::make_unique<FrameworkInput> (file, std::move (reader), juce::String());
+            case Container::wav:
+            {
+                auto sound = findWavSoundData (*file);
+                input = decodeWithSndfile (std::move (file), std::move (sound));
+                break;
+            }
+            case Container::aiff:
+            {
+                auto sound = findAiffSoundData (*file);
+                input = decodeWithSndfile (std::move (file), std::move (sound));
+                break;
+            }
+            case Container::flac:
+                input = openFlacFile (std::move (file));
+                break;
+            case Container::unknown:
+                file->checkUnchanged();
+                throw UserError ("cannot read " + name + ": not a WAV, AIFF or FLAC file that can be decoded");
         }
 
+        if (input->channels() < 1 || input->channels() > 2)
+            throw UserError (name + " has " + juce::String (input->channels()) + " channels; only mono and stereo files can be rendered");
         if (input->length() <= 0 || input->sampleRate() <= 0.0)
-            throw UserError (file.getFullPathName() + " holds no audio");
+            throw UserError (name + " holds no audio");
         return input;
     }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 // The audio a render reads, one stretch after another, so that no more of it
-// is in memory than the stretch at hand. Files are checked against their own
-// headers: a file that ends before its header says, or whose data breaks off,
-// is refused with the reason, never padded with silence.
+// is in memory than the stretch at hand. Files are read by what they hold,
+// whatever their names say, each container by a reader of its own that
+// checks the file against its header: a file that ends before its header
+// says, whose data breaks off, whose header contradicts its audio, or that
+// changes while it is read is refused with the reason, never padded with
+// silence or made of what is not audio.
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
@@ -27,7 +30,8 @@ namespace render
 
         // Reads the next count samples of every channel into the start of
         // destination. Throws UserError, naming the file, when its data
-        // breaks off or cannot be decoded.
+        // breaks off or cannot be decoded, or, once the last samples are
+        // read, when the file has changed since it was opened.
         virtual void readNext (juce::AudioBuffer<float>& destination, int count) = 0;
 
     protected:
@@ -39,8 +43,8 @@ namespace render
         juce::String note;
     };
 
-    // WAV, AIFF or FLAC (and whatever else the framework reads), mono or
-    // stereo. Throws UserError when the file is missing, unreadable, damaged,
+    // WAV (RIFF or RF64), AIFF (or AIFF-C) or FLAC, mono or stereo. Throws
+    // UserError when the file is missing, unreadable, not a file, damaged,
     // empty or has another channel count.
     std::unique_ptr<AudioInput> openAudioFile (const juce::File& file);
 

@@ -1,4 +1,5 @@
 #include "Batch.h"
+#include "NativeFiles.h"
 #include "Progress.h"
 #include "Workers.h"
 
@@ -67,13 +68,13 @@ namespace render
             {
                 bar.clear();
                 if (outcome.warning.isNotEmpty())
-                    std::cerr << "zevo-render: warning: " << outcome.warning << "\n"
+                    std::cerr << "zevo-render: warning: " << shownText (outcome.warning) << "\n"
                               << std::flush;
                 if (! outcome.ok)
-                    std::cerr << "zevo-render: " << outcome.reason << "\n"
+                    std::cerr << "zevo-render: " << shownText (outcome.reason) << "\n"
                               << std::flush;
                 else if (! json)
-                    std::cout << outcome.summary.toStdString() << std::flush;
+                    std::cout << shownText (outcome.summary).toStdString() << std::flush;
             }
 
             const std::vector<Job>& jobs;

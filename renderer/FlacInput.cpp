@@ -30,29 +30,27 @@ namespace render
         class FlacInput final : public AudioInput
         {
         public:
-            explicit FlacInput (const juce::File& source) : file (source)
+            explicit FlacInput (std::unique_ptr<InputFile> opened) : file (std::move (opened))
             {
                 format = "FLAC file";
                 if (decoder == nullptr)
                     throw std::bad_alloc();
                 // The header's checksum of the whole audio catches damage
                 // that happens to pass each frame's own check.
-                FLAC__stream_decoder_set_md5_checking (decoder, true);
-                if (FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), writeCallback,
-                                                    metadataCallback, errorCallback, this)
+                FLAC__stream_decoder_set_md5_checking (decoder.get(), true);
+                if (FLAC__stream_decoder_init_stream (decoder.get(), readCallback, seekCallback, tellCallback, lengthCallback, endCallback,
+                                                      writeCallback, metadataCallback, errorCallback, this)
                         != FLAC__STREAM_DECODER_INIT_STATUS_OK
-                    || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder) || ! gotStreamInfo)
-                    throw UserError ("cannot read " + file.getFullPathName() + ": not a FLAC file that can be decoded");
+                    || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder.get()) || ! gotStreamInfo)
+                {
+                    file->checkUnchanged();
+                    throw UserError ("cannot read " + name() + ": not a FLAC file that can be decoded");
+                }
                 if (channelCount < 1 || channelCount > 2)
-                    throw UserError (file.getFullPathName() + " has " + juce::String (channelCount)
+                    throw UserError (name() + " has " + juce::String (channelCount)
                                      + " channels; only mono and stereo files can be rendered");
                 if (frames == 0)
                     countFrames();
-            }
-
-            ~FlacInput() override
-            {
-                FLAC__stream_decoder_delete (decoder);
             }
 
             void readNext (juce::AudioBuffer<float>& destination, int count) override
@@ -69,7 +67,10 @@ namespace render
                     delivered += n;
                 }
                 if (delivered == frames && ! finished)
+                {
                     finish();
+                    file->checkUnchanged();
+                }
             }
 
         private:
@@ -80,9 +81,25 @@ namespace render
                 juce::FloatVectorOperations::convertFixedToFloat (destination, source, 1.0f / static_cast<float> (0x7fffffff), count);
             }
 
+            juce::String name() const
+            {
+                return file->name();
+            }
+
+            // What the file itself, or a frame that contradicts the header,
+            // says went wrong: the reason to give before the decoder's own.
+            void throwFileOrFrameFault() const
+            {
+                if (file->fault().isNotEmpty())
+                    throw UserError (file->fault());
+                if (contradiction.isNotEmpty())
+                    throw UserError (name() + " is damaged: " + contradiction);
+            }
+
             [[noreturn]] void breaksOff (const juce::String& why) const
             {
-                throw UserError (file.getFullPathName() + " is damaged or incomplete: its audio breaks off after "
+                throwFileOrFrameFault();
+                throw UserError (name() + " is damaged or incomplete: its audio breaks off after "
                                  + secondsOf (delivered, rate) + " of the "
                                  + secondsOf (frames, rate) + " its header announces (" + why + ")");
             }
@@ -90,7 +107,7 @@ namespace render
             void decodeFrame()
             {
                 reservoirStart = reservoirEnd = 0;
-                const auto ok = FLAC__stream_decoder_process_single (decoder);
+                const auto ok = FLAC__stream_decoder_process_single (decoder.get());
                 if (error.has_value())
                     breaksOff (describeError (*error));
                 if (! ok || reservoirEnd == 0)
@@ -102,15 +119,19 @@ namespace render
             void finish()
             {
                 finished = true;
-                while (FLAC__stream_decoder_get_state (decoder) != FLAC__STREAM_DECODER_END_OF_STREAM)
+                while (FLAC__stream_decoder_get_state (decoder.get()) != FLAC__STREAM_DECODER_END_OF_STREAM)
                 {
-                    if (! FLAC__stream_decoder_process_single (decoder) || error.has_value())
-                        throw UserError (file.getFullPathName() + " is damaged: "
+                    if (! FLAC__stream_decoder_process_single (decoder.get()) || error.has_value())
+                    {
+                        throwFileOrFrameFault();
+                        throw UserError (name() + " is damaged: "
                                          + (error.has_value() ? describeError (*error) : juce::String ("the decoder stopped"))
                                          + " after the announced end");
+                    }
                 }
-                if (! FLAC__stream_decoder_finish (decoder))
-                    throw UserError (file.getFullPathName() + " is damaged: its audio does not match the checksum in its header");
+                throwFileOrFrameFault();
+                if (! FLAC__stream_decoder_finish (decoder.get()))
+                    throw UserError (name() + " is damaged: its audio does not match the checksum in its header");
             }
 
             // A stream written without its length (as by some live encoders):
@@ -118,19 +139,37 @@ namespace render
             void countFrames()
             {
                 counting = true;
-                const auto ok = FLAC__stream_decoder_process_until_end_of_stream (decoder);
+                const auto ok = FLAC__stream_decoder_process_until_end_of_stream (decoder.get());
                 counting = false;
                 if (! ok || error.has_value())
-                    throw UserError (file.getFullPathName() + " is damaged: "
+                {
+                    throwFileOrFrameFault();
+                    throw UserError (name() + " is damaged: "
                                      + (error.has_value() ? describeError (*error) : juce::String ("it cannot be decoded")));
-                if (! FLAC__stream_decoder_reset (decoder) || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder))
-                    throw UserError ("cannot read " + file.getFullPathName() + " again after counting its length");
+                }
+                if (! FLAC__stream_decoder_reset (decoder.get()) || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder.get()))
+                    throw UserError ("cannot read " + name() + " again after counting its length");
                 frames = counted;  // the header, read again, said 0
                 note = "its header does not give its length; " + secondsOf (frames, rate) + " counted";
             }
 
+            // Each frame's header against STREAMINFO, as flac -t checks them.
+            juce::String contradicts (const FLAC__FrameHeader& header) const
+            {
+                if ((int) header.channels != channelCount)
+                    return "a frame holds " + juce::String (header.channels) + " channels where its header says " + juce::String (channelCount);
+                if ((double) header.sample_rate != rate)
+                    return "a frame is at " + juce::String (header.sample_rate) + " Hz where its header says " + juce::String (rate, 0) + " Hz";
+                if ((int) header.bits_per_sample != bits)
+                    return "a frame has " + juce::String (header.bits_per_sample) + " bits per sample where its header says " + juce::String (bits);
+                return {};
+            }
+
             FLAC__StreamDecoderWriteStatus write (const FLAC__Frame* frame, const FLAC__int32* const buffer[])
             {
+                contradiction = contradicts (frame->header);
+                if (contradiction.isNotEmpty())
+                    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
                 const auto count = (int) frame->header.blocksize;
                 if (counting)
                 {
@@ -150,6 +189,44 @@ namespace render
                 // this file's.
                 reservoirEnd = (int) juce::jmin ((juce::int64) count, frames - delivered);
                 return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+            }
+
+            static FLAC__StreamDecoderReadStatus readCallback (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* self)
+            {
+                auto& input = *static_cast<FlacInput*> (self);
+                const auto got = input.file->read (input.position, buffer, (int) juce::jmin (*bytes, (size_t) 1 << 30));
+                input.position += got;
+                *bytes = (size_t) got;
+                if (input.file->fault().isNotEmpty())
+                    return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+                return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+            }
+
+            static FLAC__StreamDecoderSeekStatus seekCallback (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* self)
+            {
+                auto& input = *static_cast<FlacInput*> (self);
+                if ((juce::int64) offset > input.file->size())
+                    return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+                input.position = (juce::int64) offset;
+                return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+            }
+
+            static FLAC__StreamDecoderTellStatus tellCallback (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* self)
+            {
+                *offset = (FLAC__uint64) static_cast<FlacInput*> (self)->position;
+                return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+            }
+
+            static FLAC__StreamDecoderLengthStatus lengthCallback (const FLAC__StreamDecoder*, FLAC__uint64* length, void* self)
+            {
+                *length = (FLAC__uint64) static_cast<FlacInput*> (self)->file->size();
+                return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+            }
+
+            static FLAC__bool endCallback (const FLAC__StreamDecoder*, void* self)
+            {
+                const auto& input = *static_cast<FlacInput*> (self);
+                return input.position >= input.file->size();
             }
 
             static FLAC__StreamDecoderWriteStatus writeCallback (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
@@ -179,8 +256,15 @@ namespace render
                     input.error = status;
             }
 
-            juce::File file;
-            FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+            std::unique_ptr<InputFile> file;
+            juce::int64 position = 0;
+            // Owned, so that a constructor that throws frees it too.
+            struct DecoderDeleter
+            {
+                void operator() (FLAC__StreamDecoder* decoder) const { FLAC__stream_decoder_delete (decoder); }
+            };
+            std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder { FLAC__stream_decoder_new() };
+            juce::String contradiction;  // how a frame's header differs from STREAMINFO
             bool gotStreamInfo = false;
             bool counting = false, finished = false;
             juce::int64 counted = 0;
@@ -192,8 +276,8 @@ namespace render
         };
     }
 
-    std::unique_ptr<AudioInput> openFlacFile (const juce::File& file)
+    std::unique_ptr<AudioInput> openFlacFile (std::unique_ptr<InputFile> file)
     {
-        return std::make_unique<FlacInput> (file);
+        return std::make_unique<FlacInput> (std::move (file));
     }
 }

@@ -80,10 +80,9 @@ namespace render::interrupts
         }
     }
 
-    int removeOnSignal (const juce::File& temporaryFile)
+    int removeOnSignal (const std::string& path)
     {
         installOnce();
-        const auto path = temporaryFile.getFullPathName().toStdString();
         if (path.size() >= maxPathBytes)
             return -1;
         for (int slot = 0; slot < maxFiles; ++slot)

@@ -6,11 +6,14 @@
 // system calls, so everything it needs lives in fixed tables.
 #include "Platform.h"
 
+#include <string>
+
 namespace render::interrupts
 {
     // Each returns a slot to release when the file is gone or committed, or -1
     // when the table is full (the file is then left to the normal clean-up).
-    int removeOnSignal (const juce::File& temporaryFile);
+    // The path is as the system names the file (NativeFiles.h).
+    int removeOnSignal (const std::string& temporaryFile);
     void forgetFile (int slot);
 
 #if ZEVO_RENDER_POSIX

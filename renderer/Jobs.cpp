@@ -1,16 +1,12 @@
 #include "Jobs.h"
 #include "AudioInput.h"
 #include "Failure.h"
+#include "NativeFiles.h"
 
 namespace render
 {
     namespace
     {
-        bool sameFile (const juce::File& a, const juce::File& b)
-        {
-            return a == b || a.getLinkedTarget() == b.getLinkedTarget();
-        }
-
         // The length from the file's header; a file that cannot be opened
         // counts 0 here and fails with its reason when its turn comes.
         double lengthInSeconds (const juce::File& file)
@@ -100,15 +96,15 @@ namespace render
         if (folder == juce::File() && options.output == juce::File() && jobs.size() == 1 && jobs[0].input == juce::File())
             folder = jobs[0].wav.getParentDirectory();  // out/ for the built-in programme
 
-        if (folder == juce::File() || folder.isDirectory())
+        if (folder == juce::File() || isFolder (folder))
             return {};
-        if (folder.exists())
+        if (existsAtAll (folder))
             throw UserError ("cannot write into " + folder.getFullPathName() + ": it is a file, not a folder");
-        if (! folder.getParentDirectory().isDirectory())
+        if (! isFolder (folder.getParentDirectory()))
             throw UserError ("cannot make the folder " + folder.getFullPathName() + ": "
                              + folder.getParentDirectory().getFullPathName() + " does not exist");
-        if (const auto made = folder.createDirectory(); made.failed())
-            throw UserError ("cannot make the folder " + folder.getFullPathName() + ": " + made.getErrorMessage());
+        if (const auto failed = makeFolder (folder); failed.isNotEmpty())
+            throw UserError ("cannot make the folder " + folder.getFullPathName() + ": " + failed);
         return folder;
     }
 }

@@ -6,6 +6,7 @@
 #include "FactoryPresetList.h"
 #include "Failure.h"
 #include "Jobs.h"
+#include "NativeFiles.h"
 #include "ParameterSettings.h"
 #include "PendingFile.h"
 #include "PluginSetup.h"
@@ -26,8 +27,8 @@ namespace render
     {
         void commitPreset (PendingFile& file, const juce::MemoryBlock& data)
         {
-            if (! file.temporary().replaceWithData (data.getData(), data.getSize()))
-                throw std::runtime_error (("cannot write " + file.temporary().getFullPathName()).toStdString());
+            if (! file.createOutputStream()->write (data.getData(), data.getSize()))
+                throw std::runtime_error (("cannot write " + file.destination().getFullPathName()).toStdString());
             file.commit();
         }
 
@@ -51,7 +52,7 @@ namespace render
 
         void printJson (const juce::var& value)
         {
-            std::cout << juce::JSON::toString (value, false).toStdString() << "\n"
+            std::cout << shownJson (juce::JSON::toString (value, false)).toStdString() << "\n"
                       << std::flush;
         }
 
@@ -95,7 +96,7 @@ namespace render
 
         int run (const juce::StringArray& arguments)
         {
-            const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
+            const auto workingDirectory = workingFolder();
             auto options = parseArguments (arguments, workingDirectory);
             if (options.help)
             {
@@ -140,7 +141,7 @@ namespace render
             const auto outcomes = renderBatch (jobs, setup, options, arguments);
             const auto written = anyWritten (outcomes);
             if (! written && madeFolder != juce::File())
-                madeFolder.deleteFile();  // empty: nothing landed in it
+                removeEmptyFolder (madeFolder);  // nothing landed in it
 
             // The preset is written with the renders, and not at all when
             // nothing rendered.
@@ -148,7 +149,7 @@ namespace render
             {
                 commitPreset (*preset, presetData);
                 if (! options.json)
-                    std::cout << "  preset saved      " << options.savePreset.getFullPathName() << "\n";
+                    std::cout << "  preset saved      " << shownText (options.savePreset.getFullPathName()) << "\n";
             }
 
             if (options.json)
@@ -175,9 +176,10 @@ int main (int argc, char* argv[])
     // The message manager must exist before a plug-in is hosted.
     juce::ScopedJuceInitialiser_GUI juceRuntime;
 
+    // Names need not be UTF-8: they come in as they are (NativeFiles.h).
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+        arguments.add (render::fromNativeName (argv[i]));
 
     try
     {
@@ -192,12 +194,12 @@ int main (int argc, char* argv[])
     }
     catch (const render::UserError& error)
     {
-        std::cerr << "zevo-render: " << error.what() << "\n";
+        std::cerr << "zevo-render: " << render::shownText (juce::String::fromUTF8 (error.what())) << "\n";
         return render::exitUserError;
     }
     catch (const std::exception& error)
     {
-        std::cerr << "zevo-render: " << error.what() << "\n";
+        std::cerr << "zevo-render: " << render::shownText (juce::String::fromUTF8 (error.what())) << "\n";
         return render::exitFailure;
     }
 }

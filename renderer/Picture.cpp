@@ -383,16 +383,16 @@ namespace render
         return image;
     }
 
-    void writePng (const juce::Image& image, const juce::File& file)
+    void writePng (const juce::Image& image, juce::OutputStream& stream)
     {
-        juce::FileOutputStream stream (file);
-        if (! stream.openedOk() || ! stream.setPosition (0) || ! stream.truncate().wasOk())
-            throw std::runtime_error (("cannot open " + file.getFullPathName() + " for writing").toStdString());
+        // Encoded in memory first: the encoder does not say when a write
+        // to the stream fails, and a picture is small.
+        juce::MemoryOutputStream encoded;
         juce::PNGImageFormat png;
-        if (! png.writeImageToStream (image, stream))
+        if (! png.writeImageToStream (image, encoded))
             throw std::runtime_error ("encoding the PNG failed");
+        if (! stream.write (encoded.getData(), encoded.getDataSize()))
+            throw std::runtime_error ("writing the PNG failed (disk full?)");
         stream.flush();
-        if (stream.getStatus().failed())
-            throw std::runtime_error (("writing " + file.getFullPathName() + " failed: " + stream.getStatus().getErrorMessage()).toStdString());
     }
 }

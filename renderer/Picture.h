@@ -87,6 +87,6 @@ namespace render
 
     juce::Image drawPicture (const PictureData& data, const PictureText& text);
 
-    // Throws std::runtime_error when the file cannot be written.
-    void writePng (const juce::Image& image, const juce::File& file);
+    // Throws std::runtime_error when the stream cannot be written.
+    void writePng (const juce::Image& image, juce::OutputStream& stream);
 }

@@ -3,6 +3,7 @@
 #include "DefaultProgramme.h"
 #include "Failure.h"
 #include "Levels.h"
+#include "NativeFiles.h"
 #include "ParameterSettings.h"
 #include "PendingFile.h"
 #include "Picture.h"
@@ -31,7 +32,7 @@ namespace render
             }
             auto file = openAudioFile (job.input);
             auto description = job.input.getFullPathName() + " (" + file->formatName() + ", " + juce::String (file->bitsPerSample()) + "-bit)";
-            return { std::move (file), description, job.input.getFileName() };
+            return { std::move (file), description, shownText (job.input.getFileName()) };
         }
 
         PictureText pictureText (juce::AudioPluginInstance& instance, const Source& source, const SummaryFacts& facts)
@@ -79,7 +80,7 @@ namespace render
             if (job.png != juce::File())
                 png.emplace (job.png);
 
-            WavWriter writer (wav.temporary(), audio.sampleRate(), audio.channels(), options.floatOutput);
+            WavWriter writer (wav.createOutputStream(), wav.destination(), audio.sampleRate(), audio.channels(), options.floatOutput);
             const auto seconds = (double) audio.length() / audio.sampleRate();
             Measures input (audio, png.has_value()), output (audio, png.has_value());
             std::optional<DifferenceCurve> curve;
@@ -130,7 +131,7 @@ namespace render
                 picture.output = &*output.waveform;
                 picture.difference = &facts.difference;
                 picture.curve = &*curve;
-                writePng (drawPicture (picture, pictureText (*instance, source, facts)), png->temporary());
+                writePng (drawPicture (picture, pictureText (*instance, source, facts)), *png->createOutputStream());
             }
 
             // Only now does anything appear under its real name.

@@ -1,35 +1,46 @@
 #pragma once
 
-// Where a WAV or AIFF file keeps its samples and how many its header
-// announces, read from the chunks themselves. The framework's readers fill
-// whatever the file lacks with zeros and do not say so; comparing the header
-// with the bytes actually there is how a cut-off file is told from a whole one.
-#include <juce_core/juce_core.h>
-
-#include <optional>
+// Where a WAV (RIFF or RF64) or AIFF (or AIFF-C) file keeps its samples, how
+// they are stored and how many there are, read from the chunks themselves and
+// checked against the bytes that are there. Decoders fill whatever a file
+// lacks with zeros, or stop early, and do not say so; comparing the header
+// with the file is how a cut-off file is told from a whole one, and a header
+// a recorder never finished from an empty file. What is found here is the
+// whole truth about the container: the decoder is handed the samples alone.
+#include "InputFile.h"
 
 namespace render
 {
     struct SoundData
     {
-        int bytesPerFrame = 0;            // one sample of every channel
-        juce::int64 offset = 0;           // the first byte of the first sample
-        juce::int64 announcedFrames = 0;  // what the header says
-        juce::int64 availableFrames = 0;  // what the file holds from offset on
+        juce::String format;  // "WAV file" or "AIFF file", as summaries give it
+        int channels = 0;
+        double sampleRate = 0.0;
+        int bitsPerSample = 0;  // the bits that carry the signal, as the header gives them
 
-        // A recorder writes the WAV's sizes when it stops; one stopped
-        // abruptly leaves the placeholders it started with (0 or 0xFFFFFFFF).
-        // Where those fields are, to read the file as if they had been written.
-        bool lengthNeverWritten = false;
-        juce::int64 riffSizeField = -1;  // its position, when it is a placeholder
-        juce::int64 dataSizeField = -1;  // its position, when it is a placeholder
+        // How each sample is stored.
+        enum class Encoding
+        {
+            signedInteger,
+            unsignedInteger,  // 8-bit WAV
+            floatingPoint,
+            aLaw,
+            muLaw
+        };
+        Encoding encoding = Encoding::signedInteger;
+        int bytesPerSample = 0;
+        bool bigEndian = false;
+
+        juce::int64 offset = 0;  // the first byte of the first sample
+        juce::int64 frames = 0;  // what is read
+        juce::String warning;    // something the user should know, or empty
+
+        int bytesPerFrame() const noexcept { return channels * bytesPerSample; }
     };
 
-    // None when the file is neither a RIFF/RF64 WAV nor an AIFF/AIFC, or its
-    // format or sample chunk cannot be found.
-    std::optional<SoundData> findSoundData (const juce::File& file);
-
-    // The file with the placeholder sizes replaced by the sizes of what it
-    // holds, for the framework's reader, which takes the header at its word.
-    std::unique_ptr<juce::InputStream> readAsFinalised (const juce::File& file, const SoundData& data);
+    // Each throws UserError naming the file when it is not of its kind, its
+    // header cannot be used, its samples are stored in a way that is not read
+    // here, or its header announces more audio than the file holds.
+    SoundData findWavSoundData (InputFile& file);
+    SoundData findAiffSoundData (InputFile& file);
 }

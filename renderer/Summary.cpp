@@ -1,4 +1,5 @@
 #include "Summary.h"
+#include "NativeFiles.h"
 
 namespace render
 {
@@ -18,7 +19,7 @@ namespace render
         // user would type them.
         juce::String shown (const juce::File& file)
         {
-            const auto here = juce::File::getCurrentWorkingDirectory();
+            const auto here = workingFolder();
             return file.isAChildOf (here) ? file.getRelativePathFrom (here) : file.getFullPathName();
         }
     }

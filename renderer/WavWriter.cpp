@@ -10,12 +10,9 @@ namespace render
         }
     }
 
-    WavWriter::WavWriter (const juce::File& destination, double sampleRate, int channels, bool asFloat) : file (destination)
+    WavWriter::WavWriter (std::unique_ptr<juce::OutputStream> stream, const juce::File& destination, double sampleRate, int channels, bool asFloat)
+        : file (destination)
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        if (! stream->openedOk() || ! stream->setPosition (0) || ! stream->truncate().wasOk())
-            throw std::runtime_error (("cannot open " + file.getFullPathName() + " for writing").toStdString());
-
         writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) channels,
                                                               asFloat ? 32 : 24, {}, 0));
         if (writer == nullptr)

@@ -1,6 +1,8 @@
 #include "Workers.h"
 #include "Failure.h"
 #include "Interrupts.h"
+#include "NativeFiles.h"
+#include "PendingFile.h"
 #include "Summary.h"
 
 #if ZEVO_RENDER_POSIX
@@ -121,7 +123,7 @@ namespace render
             const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
             std::vector<std::string> words { executable, workerArgument, std::to_string (::getpid()) };
             for (const auto& argument : arguments)
-                words.push_back (argument.toStdString());
+                words.push_back (nativeName (argument));
             std::vector<char*> argv;
             for (auto& word : words)
                 argv.push_back (word.data());
@@ -278,9 +280,16 @@ namespace render
             void ended (size_t workerIndex)
             {
                 const auto current = workers[workerIndex].current;
+                const auto process = (int) workers[workerIndex].process;
                 const auto how = reap (workers[workerIndex]);
                 if (! current.has_value())
                     return;
+
+                // Killed (by the out-of-memory killer, say), it could remove
+                // nothing itself.
+                for (const auto& file : { jobs[*current].wav, jobs[*current].png })
+                    if (file != juce::File())
+                        PendingFile::removeLeftoversOf (file, process);
 
                 Outcome failed;
                 failed.reason = jobs[*current].inputName() + ": " + how;
@@ -331,7 +340,7 @@ namespace render
 
         juce::StringArray commandLine (arguments);
         commandLine.remove (0);
-        const auto options = parseArguments (commandLine, juce::File::getCurrentWorkingDirectory());
+        const auto options = parseArguments (commandLine, workingFolder());
         const PluginSetup setup (options);
 
         for (std::string line; std::getline (std::cin, line);)

@@ -19,14 +19,15 @@ namespace
     };
 
     // The LV2 rows differ where JUCE's LV2 hosting differs, not the plug-in:
-    // it lists parameters by URI, shows numbers (LV2 has no way to ask a
-    // plug-in for a value's text; choices and switches carry labels) and
-    // leaves the version out (the lilv host checks it).
+    // it lists parameters by URI and leaves the version out (the lilv host
+    // checks it). Value texts are the plug-in's own in both: LV2 has no way
+    // to ask a plug-in for them, so the plug-in offers them through an
+    // extension patched into JUCE (tools/patches/juce/lv2-parameter-texts.patch).
     const FormatCase formats[] = {
         { host::Format::vst3, "VST3", "Fx|Dynamics", "1.0.0",
           "Input|Output|Attack|Release|Ratio|Mix|Auto Trim|In", "28.0 dB", true },
         { host::Format::lv2, "LV2", "Compressor Plugin", "",
-          "In|Attack|Input|Mix|Output|Ratio|Release|Auto Trim", "28", false },
+          "In|Attack|Input|Mix|Output|Ratio|Release|Auto Trim", "28.0 dB", false },
     };
 
     // One silent block, as a host runs the plug-in while it plays: an LV2

@@ -1,6 +1,6 @@
 // zevo-render over many files in one call, its JSON summary for scripts, and
 // the LV2 bundle hosted in place of the VST3.
-#include "renderer/RenderTestSupport.h"
+#include "renderer/RenderScratchFolder.h"
 #include "support/TestPaths.h"
 
 using namespace rendertest;
@@ -116,11 +116,11 @@ print("checked")
     EXPECT_TRUE (run.output.contains ("checked")) << run.output;
 }
 
-TEST (RenderBatch, TheLv2BundleRendersLikeTheVst3)
+TEST (RenderBatch, TheLv2BundleRendersLikeTheVst3AndShowsTheSameValueTexts)
 {
-    Scratch scratch;
+    ScratchFolder scratch;
     writeAudio (scratch.file ("a.wav"), generate (2, 44100.0, 1.0, batchTone), 44100.0);
-    const juce::StringArray settings { "a.wav", "--float", "--no-picture", "--set", "input=38", "--set", "ratio=12" };
+    const juce::StringArray settings { "a.wav", "--float", "--no-picture", "--set", "input=38", "--set", "ratio=12", "--set", "mix=60" };
 
     auto viaVst3 = settings;
     viaVst3.addArray ({ "--out", "vst3.wav" });
@@ -131,8 +131,10 @@ TEST (RenderBatch, TheLv2BundleRendersLikeTheVst3)
     const auto lv2 = runRender (viaLv2, scratch.folder);
     ASSERT_EQ (vst3.exitCode, 0) << vst3.output;
     ASSERT_EQ (lv2.exitCode, 0) << lv2.output;
-    // LV2 offers a host no value texts but the labels of choices.
-    EXPECT_TRUE (lv2.output.contains ("input=38  output=0  attack=450  release=450  ratio=12  mix=1")) << lv2.output;
+    // The plug-in's own texts, whichever format it is hosted in.
+    const auto settingsLine = [] (const juce::String& output) { return output.fromFirstOccurrenceOf ("  settings", false, false).upToFirstOccurrenceOf ("\n", false, false); };
+    EXPECT_TRUE (vst3.output.contains (juce::CharPointer_UTF8 ("input=38.0 dB  output=0.0 dB  attack=450 \xc2\xb5s  release=450 ms  ratio=12  mix=60 %  trim=On  active=On"))) << vst3.output;
+    EXPECT_EQ (settingsLine (lv2.output), settingsLine (vst3.output)) << lv2.output;
     EXPECT_FALSE (lv2.output.contains ("error")) << lv2.output;
     EXPECT_TRUE (lv2.output.contains ("latency           49 samples")) << lv2.output;
 
@@ -140,4 +142,32 @@ TEST (RenderBatch, TheLv2BundleRendersLikeTheVst3)
     const auto b = readAudio (scratch.file ("lv2.wav")).samples;
     ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
     EXPECT_LT (largestDifference (a, b), 1.0e-6f);
+}
+
+TEST (RenderBatch, ANameThatIsNotUtf8RendersInWorkersAndItsJsonStaysValid)
+{
+    ScratchFolder scratch;
+    writeAudio (scratch.file ("a.wav"), generate (2, 44100.0, 0.4, batchTone), 44100.0);
+    writeAudio (scratch.file ("b.wav"), generate (1, 48000.0, 0.3, batchTone), 48000.0);
+    // A Latin-1 name, from an old archive, in a folder named the same way.
+    ASSERT_EQ (scratch.shell ("mkdir \"$(printf 'd\\351mos')\" && mv b.wav \"$(printf 'd\\351mos/caf\\351.wav')\"").exitCode, 0);
+
+    const juce::String script = R"(
+import json, os, subprocess, sys
+exe, folder = sys.argv[1:3]
+latin = os.path.join(os.fsencode(folder), b"d\xe9mos", b"caf\xe9.wav")
+run = subprocess.run([exe, "a.wav", latin, "--jobs", "2", "--json"], cwd=folder, capture_output=True)
+assert run.returncode == 0, run.stderr
+report = json.loads(run.stdout.decode("utf-8"))
+a, latin_file = report["files"]
+assert a["ok"] and latin_file["ok"], report
+assert latin_file["input"] == os.path.join(folder, "d\\xe9mos", "caf\\xe9.wav"), latin_file["input"]
+assert latin_file["wav"].endswith("/d\\xe9mos/caf\\xe9-umbra.wav"), latin_file["wav"]
+assert os.path.isfile(os.path.join(os.fsencode(folder), b"d\xe9mos", b"caf\xe9-umbra.wav"))
+assert os.path.isfile(os.path.join(os.fsencode(folder), b"d\xe9mos", b"caf\xe9-umbra.png"))
+print("checked")
+)";
+    const auto run = runPython (script, { scratch.folder.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("checked")) << run.output;
 }

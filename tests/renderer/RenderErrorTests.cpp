@@ -1,6 +1,6 @@
 // zevo-render's refusals: each one a clear message, exit code 2, and nothing
 // left behind, not even a temporary file.
-#include "renderer/RenderTestSupport.h"
+#include "renderer/RenderScratchFolder.h"
 #include "support/TestPaths.h"
 
 using namespace rendertest;
@@ -17,6 +17,7 @@ TEST (RenderErrors, SayWhatIsWrongExitWith2AndWriteNothing)
     scratch.file ("garbage.wav").replaceWithData (garbage.getData(), garbage.getSize());
     scratch.file ("a-file").replaceWithText ("not a folder");
     scratch.file ("garbage.vstpreset").replaceWithData (garbage.getData(), garbage.getSize());
+    ASSERT_EQ (::mkfifo (scratch.file ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
 
     const auto path = [&] (const char* name) { return scratch.file (name).getFullPathName(); };
     struct Case
@@ -38,6 +39,7 @@ TEST (RenderErrors, SayWhatIsWrongExitWith2AndWriteNothing)
         { "folder that does not exist", { path ("good.wav"), "--out", path ("no-such-folder/x.wav") }, { "does not exist" } },
         { "folder that is a file", { path ("good.wav"), "--out", path ("a-file/x.wav") }, { "does not exist" } },
         { "output over the input", { path ("good.wav"), "--out", path ("good.wav") }, { "refusing to overwrite", "--overwrite" } },
+        { "output that is a FIFO", { path ("good.wav"), "--out", path ("pipe.wav") }, { "not a regular file" } },
         { "missing preset", { path ("good.wav"), "--preset", path ("none.vstpreset") }, { "preset not found", path ("none.vstpreset") } },
         { "preset that is not one", { path ("good.wav"), "--preset", path ("garbage.vstpreset") },
           { "is not a VST3 preset", path ("garbage.vstpreset") } },
@@ -49,6 +51,8 @@ TEST (RenderErrors, SayWhatIsWrongExitWith2AndWriteNothing)
         { "preset saved into a missing folder", { path ("good.wav"), "--save-preset", path ("no-such-folder/p.vstpreset") },
           { "does not exist" } },
         { "plug-in that is no bundle", { path ("good.wav"), "--plugin", path ("good.wav") }, { ".vst3", ".lv2" } },
+        { "unknown short option", { path ("good.wav"), "-x" }, { "unknown option '-x'" } },
+        { "unknown long option", { path ("good.wav"), "--fast" }, { "unknown option '--fast'" } },
         // clang-format on
     };
 
@@ -59,7 +63,7 @@ TEST (RenderErrors, SayWhatIsWrongExitWith2AndWriteNothing)
         SCOPED_TRACE (c.name);
         const auto run = runRender (c.arguments, scratch.folder);
         EXPECT_EQ (run.exitCode, 2) << run.output;
-        EXPECT_TRUE (run.output.startsWith ("zevo-render: ")) << run.output;
+        EXPECT_TRUE (run.output.startsWith ("zevo-render: ") || run.output.contains ("\nzevo-render: ")) << run.output;
         for (const auto& expected : c.expected)
             EXPECT_TRUE (run.output.contains (expected)) << "missing '" << expected << "' in: " << run.output;
         EXPECT_EQ (scratch.listing(), before);
@@ -85,4 +89,20 @@ TEST (RenderErrors, OverwriteReplacesTheInputWhenAsked)
     EXPECT_EQ (replaced.bitsPerSample, 24);
     EXPECT_EQ (replaced.samples.getNumSamples(), original.getNumSamples());
     EXPECT_EQ (scratch.listing(), juce::StringArray ({ "take.wav" }));
+}
+
+TEST (RenderErrors, DoubleDashEndsTheOptions)
+{
+    ScratchFolder scratch;
+    writeAudio (scratch.file ("--take.wav"), generate (1, 44100.0, 0.3, [] (int, double t) { return 0.5f * (float) std::sin (3000.0 * t); }), 44100.0);
+
+    const auto run = runRender ({ "--no-picture", "--", "--take.wav" }, scratch.folder);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (scratch.names(), (std::vector<std::string> { "--take-umbra.wav", "--take.wav" }));
+
+    // After it, what looks like an option is a file name.
+    const auto json = runRender ({ "--", "--json" }, scratch.folder);
+    EXPECT_EQ (json.exitCode, 2) << json.output;
+    EXPECT_TRUE (json.output.contains ("--json")) << json.output;
+    EXPECT_TRUE (json.output.contains ("not found")) << json.output;
 }

@@ -1,8 +1,9 @@
 // zevo-render --jobs: several files at once, each in a worker process with a
 // plug-in instance of its own. The same bytes whatever the number of jobs,
-// summaries in input order, a failure (or a crash) confined to its file, and
-// an interrupt that leaves no file and no worker behind.
-#include "renderer/RenderTestSupport.h"
+// summaries in input order, a failure (or a crash) confined to its file, an
+// input that changes while it is read failing alone, and an interrupt or a
+// kill that leaves no file and no worker behind.
+#include "renderer/RenderScratchFolder.h"
 
 #include <map>
 
@@ -95,19 +96,29 @@ TEST (RenderJobs, FailingFilesAreReportedInInputOrderAndTheOthersLand)
 
 namespace
 {
-    // Starts a batch of long renders in two workers and, once both are
-    // writing, does one thing to it: signals the batch (SIGTERM to its own
-    // process, or SIGINT to its process group as Ctrl-C does), or crashes a
-    // worker as a faulting plug-in would. Then checks what is left.
+    // Starts long renders (a batch in two workers, or one file in one
+    // process) and, once every process that renders is writing, does one
+    // thing to it: signals the batch (SIGTERM to its own process, or SIGINT
+    // to its process group as Ctrl-C does), crashes or kills a worker as a
+    // faulting plug-in or the out-of-memory killer would, or kills the batch
+    // itself. Then checks what is left. With "named", the renders write
+    // through named hidden files, as where the file system offers no unnamed
+    // ones; what a killed process leaves of those, a later render into the
+    // same folders removes.
     const juce::String interruptScript = R"py(
 import glob, os, resource, signal, subprocess, sys, time
-exe, folder, action = sys.argv[1:4]
+exe, folder, action, temporaries = sys.argv[1:5]
 def no_core_files():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-inputs = sorted(os.path.basename(p) for p in glob.glob(os.path.join(folder, "*.wav")))
-batch = subprocess.Popen([exe] + inputs + ["--jobs", "2", "--out-dir", "out", "--save-preset", "kept.vstpreset"],
+environment = dict(os.environ)
+if temporaries == "named":
+    environment["ZEVO_RENDER_NAMED_TEMPORARIES"] = "1"
+present = sorted(os.path.basename(p) for p in glob.glob(os.path.join(folder, "*.wav")))
+single = action == "kill-single"
+inputs = present[:1] if single else present
+batch = subprocess.Popen([exe] + inputs + ["--jobs", "1" if single else "2", "--out-dir", "out", "--save-preset", "kept.vstpreset"],
                          cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                         start_new_session=True, preexec_fn=no_core_files)
+                         start_new_session=True, preexec_fn=no_core_files, env=environment)
 def workers():
     found = []
     for stat in glob.glob("/proc/[0-9]*/stat"):
@@ -118,62 +129,174 @@ def workers():
         if int(fields[1]) == batch.pid:
             found.append(int(stat.split("/")[2]))
     return found
+out_folder = os.path.join(folder, "out") + "/"
+def writing(process):
+    try:
+        return any(os.readlink(link).startswith(out_folder) for link in glob.glob("/proc/%d/fd/*" % process))
+    except OSError:
+        return False
 deadline = time.monotonic() + 60
-while len(glob.glob(os.path.join(folder, "out", ".*.wav"))) < 2:
+while True:
     assert batch.poll() is None, batch.communicate()
-    assert time.monotonic() < deadline, "the workers never started"
+    assert time.monotonic() < deadline, "the renders never started writing"
+    renderers = [batch.pid] if single else workers()
+    if len(renderers) == (1 if single else 2) and all(writing(p) for p in renderers):
+        break
     time.sleep(0.002)
 started = workers()
-assert len(started) == 2, started
 if action == "term":
     batch.send_signal(signal.SIGTERM)
 elif action == "int":
     os.killpg(batch.pid, signal.SIGINT)
-else:
+elif action == "crash":
     os.kill(started[0], signal.SIGSEGV)
-out, err = batch.communicate(timeout=120)
-left = sorted(os.path.relpath(p, folder) for p in glob.glob(os.path.join(folder, "**"), recursive=True) + glob.glob(os.path.join(folder, "**", ".*"), recursive=True))
-leftovers = [p for p in left if p != "." and not p.endswith(tuple(inputs)) and p != "out"]
-alive = [w for w in started if os.path.exists("/proc/%d" % w)]
-if action == "crash":
-    assert batch.returncode == 1, (batch.returncode, err)
-    assert "was ended by signal %d" % signal.SIGSEGV in err, err
-    assert err.count("zevo-render: ") == 1, err
-    assert len([p for p in leftovers if p.endswith("-umbra.wav")]) == len(inputs) - 1, leftovers
-    assert not [p for p in leftovers if os.path.basename(p).startswith(".")], leftovers
+elif action == "kill-worker":
+    os.kill(started[0], signal.SIGKILL)
 else:
+    os.kill(batch.pid, signal.SIGKILL)
+out, err = batch.communicate(timeout=120)
+def everything():
+    paths = glob.glob(os.path.join(folder, "**"), recursive=True) + glob.glob(os.path.join(folder, "**", ".*"), recursive=True)
+    return sorted(set(os.path.relpath(p, folder) for p in paths) - {".", "out"} - set(present))
+def landed():
+    return sorted(os.path.relpath(p, folder) for p in glob.glob(os.path.join(folder, "out", "*-umbra.wav")))
+def leftovers():
+    done = {"kept.vstpreset"}
+    for wav in landed():
+        done |= {wav, wav[:-len(".wav")] + ".png"}
+    return [p for p in everything() if p not in done]
+deadline = time.monotonic() + 60
+while [w for w in started if os.path.exists("/proc/%d" % w)] and time.monotonic() < deadline:
+    time.sleep(0.01)
+alive = [w for w in started if os.path.exists("/proc/%d" % w)]
+assert alive == [], alive
+if action in ("crash", "kill-worker"):
+    assert batch.returncode == 1, (batch.returncode, err)
+    number = signal.SIGSEGV if action == "crash" else signal.SIGKILL
+    assert "was ended by signal %d" % number in err, err
+    assert err.count("zevo-render: ") == 1, err
+    assert len(landed()) == len(inputs) - 1, everything()
+    assert leftovers() == [], leftovers()
+elif action in ("term", "int"):
     expected = -signal.SIGTERM if action == "term" else -signal.SIGINT
     assert batch.returncode == expected, (batch.returncode, err)
-    assert leftovers == [], leftovers
-assert alive == [], alive
+    assert everything() == [], everything()
+else:
+    assert batch.returncode == -signal.SIGKILL, (batch.returncode, err)
+    if temporaries == "named":
+        # Hidden files only, each naming the process that died.
+        left = everything()
+        assert left and all(os.path.basename(p).startswith(".") and ("-%d-" % batch.pid) in p for p in left), left
+        later = subprocess.run([exe, "--out-dir", "out", "--save-preset", "kept.vstpreset"], cwd=folder, env=environment,
+                               capture_output=True, text=True)
+        assert later.returncode == 0, later.stderr
+        assert everything() == ["kept.vstpreset", "out/zevo-render-default.png", "out/zevo-render-default.wav"], everything()
+    else:
+        assert everything() == [], everything()
 print("checked")
 )py";
 
-    void runInterruptCase (const char* action)
+    struct Interruption
     {
-        // Long enough that no job can end between the two workers' starts
-        // (a worker loads the plug-in first, which takes longer on a busy
-        // machine) and the signal: a job that ended keeps its file.
-        Scratch scratch;
-        for (const auto* name : { "one.wav", "two.wav", "three.wav", "four.wav" })
-            writeAudio (scratch.file (name), generate (1, 44100.0, 300.0, jobsTone), 44100.0, 16);
-        const auto run = runPython (interruptScript, { scratch.folder.getFullPathName(), action });
-        EXPECT_EQ (run.exitCode, 0) << run.output;
-        EXPECT_TRUE (run.output.contains ("checked")) << run.output;
+        const char* name;
+        const char* action;
+        const char* temporaries;  // "unnamed" where the file system offers them, or "named"
+    };
+
+    class Interrupted : public ::testing::TestWithParam<Interruption>
+    {
+    };
+
+    void PrintTo (const Interruption& c, std::ostream* out)
+    {
+        *out << c.name;
     }
 }
 
-TEST (RenderJobs, SigtermToTheBatchRemovesEveryJobsFilesAndStopsEveryWorker)
+TEST_P (Interrupted, LeavesNoFileOfAnyJobAndNoWorker)
 {
-    runInterruptCase ("term");
+    // Long enough that no job can end between the workers' starts (a worker
+    // loads the plug-in first, which takes longer on a busy machine) and the
+    // signal: a job that ended keeps its file.
+    ScratchFolder scratch;
+    for (const auto* name : { "one.wav", "two.wav", "three.wav", "four.wav" })
+        writeAudio (scratch.file (name), generate (1, 44100.0, 300.0, jobsTone), 44100.0, 16);
+    const auto run = runPython (interruptScript, { scratch.folder.getFullPathName(), GetParam().action, GetParam().temporaries });
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("checked")) << run.output;
 }
 
-TEST (RenderJobs, CtrlCRemovesEveryJobsFilesAndStopsEveryWorker)
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (RenderJobs, Interrupted, ::testing::Values (
+    Interruption { "SigtermToTheBatch",                      "term",        "unnamed" },
+    Interruption { "CtrlC",                                  "int",         "unnamed" },
+    Interruption { "CtrlCWithNamedTemporaries",              "int",         "named" },
+    Interruption { "AWorkerCrashes",                         "crash",       "unnamed" },
+    Interruption { "AWorkerCrashesWithNamedTemporaries",     "crash",       "named" },
+    Interruption { "AWorkerKilled",                          "kill-worker", "unnamed" },
+    Interruption { "AWorkerKilledWithNamedTemporaries",      "kill-worker", "named" },
+    Interruption { "TheBatchKilled",                         "kill-batch",  "unnamed" },
+    Interruption { "TheBatchKilledWithNamedTemporaries",     "kill-batch",  "named" },
+    Interruption { "ASingleRenderKilled",                    "kill-single", "unnamed" },
+    Interruption { "ASingleRenderKilledWithNamedTemporaries", "kill-single", "named" }),
+    rendertest::caseName<Interruption>);
+// clang-format on
+
+namespace
 {
-    runInterruptCase ("int");
+    // Renders a short file, a long one and another short one in two workers
+    // and, once the long one is being read well into its audio, changes it as
+    // a copy still in progress or a recording still being written does: cut
+    // to half its length, or grown. That file fails alone, with nothing
+    // written for it.
+    const juce::String changingScript = R"py(
+import glob, os, subprocess, sys, time
+exe, folder, change = sys.argv[1:4]
+long = os.path.join(folder, "long.wav")
+batch = subprocess.Popen([exe, "a.wav", "long.wav", "c.wav", "--jobs", "2", "--no-picture", "--out-dir", "out"],
+                         cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+def position_in_long():
+    for link in glob.glob("/proc/[0-9]*/fd/*"):
+        try:
+            if os.readlink(link) == long:
+                process, _, descriptor = link.split("/")[2:5]
+                for line in open("/proc/%s/fdinfo/%s" % (process, descriptor)):
+                    if line.startswith("pos:"):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+    return 0
+deadline = time.monotonic() + 60
+while position_in_long() < 4 << 20:
+    assert batch.poll() is None, batch.communicate()
+    assert time.monotonic() < deadline, "the long file was never read"
+    time.sleep(0.001)
+if change == "shrink":
+    os.truncate(long, os.path.getsize(long) // 2)
+else:
+    with open(long, "ab") as grown:
+        grown.write(bytes(1 << 20))
+out, err = batch.communicate(timeout=120)
+assert batch.returncode == 1, (batch.returncode, err)
+assert "zevo-render: %s changed while it was being read" % long in err, err
+assert err.count("zevo-render: ") == 1, err
+left = sorted(os.path.relpath(p, folder) for p in glob.glob(os.path.join(folder, "out", "*")) + glob.glob(os.path.join(folder, "out", ".*")))
+assert left == ["out/a-umbra.wav", "out/c-umbra.wav"], left
+print("checked")
+)py";
 }
 
-TEST (RenderJobs, AWorkerThatCrashesTakesOnlyItsOwnFile)
+TEST (RenderJobs, AFileThatChangesWhileItIsReadFailsAloneWithNothingWritten)
 {
-    runInterruptCase ("crash");
+    for (const auto* change : { "shrink", "grow" })
+    {
+        SCOPED_TRACE (change);
+        ScratchFolder scratch;
+        writeAudio (scratch.file ("a.wav"), generate (1, 44100.0, 0.5, jobsTone), 44100.0, 16);
+        writeAudio (scratch.file ("long.wav"), generate (1, 44100.0, 300.0, jobsTone), 44100.0, 16);
+        writeAudio (scratch.file ("c.wav"), generate (1, 44100.0, 0.5, jobsTone), 44100.0, 16);
+        const auto run = runPython (changingScript, { scratch.folder.getFullPathName(), change });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("checked")) << run.output;
+    }
 }
