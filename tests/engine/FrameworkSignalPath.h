@@ -10,8 +10,9 @@
 // sample in double precision, instead of the chunk loops. The long
 // comparisons of the output contract run that core between the plug-in's
 // own oversampler and dry path instead (OwnFloor), which give the
-// framework's bits (SignalPathOracleTests.cpp holds them to it) at a tenth of
-// its cost.
+// framework's bits (SignalPathOracleTests.cpp holds them to it) at a small
+// part of its cost (bench/count.sh compares the two; bench/README.md has the
+// figures).
 #include "engine/core/CompressorCore.h"
 #include "engine/stage/DryPathMixer.h"
 #include "engine/stage/HalfBandOversampler.h"
