@@ -77,7 +77,7 @@ namespace bench
     public:
         PluginWorkload (double rate, int blockSize) : signal (programme (blockSize)), work (signal)
         {
-            auto* input = processor.valueTreeState.getParameter ("input");
+            auto* input = processor.valueTreeState.getParameter (ParameterTable::input.id);
             input->setValueNotifyingHost (input->convertTo0to1 (34.0f));
             processor.prepareToPlay (rate, blockSize);
         }

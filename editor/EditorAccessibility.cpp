@@ -81,7 +81,7 @@ std::vector<juce::Component*> VodeZeroAudioProcessorEditor::componentsOf (const 
     {
         case Kind::largeKnob:
         case Kind::knob:
-            return { &knob (row.parameterId).slider };
+            return { &knob (*row.parameter).slider };
         case Kind::ratioKeys:
             return { ratioButtons.begin(), ratioButtons.end() };
         case Kind::meter:

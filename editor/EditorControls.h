@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/processor/Parameters.h"
+#include "engine/processor/ParameterTable.h"
 
 // Every control of the editor, one row each, in the order the panels read:
 // GAIN, TIME, RATIO, METER & MIX (the meter, then the row under it from the
@@ -42,39 +42,41 @@ namespace EditorControls
     struct Control
     {
         Kind kind;
-        const char* parameterId;  // the parameter it edits, or nullptr
-        const char* caption;      // the printed word: above a knob, under the
-                                  // power switch, on a button; "" for none
-        const char* title;        // the name a screen reader says
-        const char* tooltip;      // the Italian help; "" for none
+        // The parameter it edits, or nullptr.
+        const ParameterTable::Parameter* parameter;
+        // The printed word: above a knob, under the power switch, on a
+        // button; "" for none.
+        const char* caption;
+        const char* title;    // the name a screen reader says
+        const char* tooltip;  // the Italian help; "" for none
         Panel panel;
     };
 
     // clang-format off
     inline constexpr Control all[] = {
-        { Kind::largeKnob, ParameterIds::input, "INPUT", "Input",
+        { Kind::largeKnob, &ParameterTable::input, "INPUT", "Input",
           "Quanto segnale entra. La soglia e' fissa: piu' alzi, piu' comprime.", Panel::gain },
-        { Kind::largeKnob, ParameterIds::output, "OUTPUT", "Output",
+        { Kind::largeKnob, &ParameterTable::output, "OUTPUT", "Output",
           "Volume finale.", Panel::gain },
-        { Kind::knob, ParameterIds::attack, "ATTACK", "Attack",
+        { Kind::knob, &ParameterTable::attack, "ATTACK", "Attack",
           "Quanto in fretta abbassa sui colpi. Piu' basso = piu' veloce.", Panel::time },
-        { Kind::knob, ParameterIds::release, "RELEASE", "Release",
+        { Kind::knob, &ParameterTable::release, "RELEASE", "Release",
           "Quanto in fretta torna su. Dopo compressioni lunghe si allunga da solo.", Panel::time },
         // Each key is named after its choice: "Ratio 4" ... "Ratio all".
-        { Kind::ratioKeys, ParameterIds::ratio, "", "Ratio",
+        { Kind::ratioKeys, &ParameterTable::ratio, "", "Ratio",
           "", Panel::ratio },
         // Named after what it shows ("Gain reduction meter"), by the meter itself.
         { Kind::meter, nullptr, "", "",
           "", Panel::meterAndMix },
-        { Kind::powerSwitch, ParameterIds::active, "IN", "Power",
+        { Kind::powerSwitch, &ParameterTable::active, "IN", "Power",
           "Acceso: compressore attivo. Spento: segnale originale, per confrontare.", Panel::meterAndMix },
         { Kind::gainReductionButton, nullptr, "GR", "Show gain reduction",
           "Il VU mostra quanto sta comprimendo: fermo sullo 0, scende a sinistra.", Panel::meterAndMix },
         { Kind::outputButton, nullptr, "OUT", "Show output",
           "Il VU mostra il livello in uscita (0 VU = -18 dBFS).", Panel::meterAndMix },
-        { Kind::trimButton, ParameterIds::trim, "TRIM", "Auto trim",
+        { Kind::trimButton, &ParameterTable::trim, "TRIM", "Auto trim",
           "Abbassa l'uscita di quanto alzi INPUT: cambia quanto comprime, non il volume.", Panel::meterAndMix },
-        { Kind::knob, ParameterIds::mix, "MIX", "Mix",
+        { Kind::knob, &ParameterTable::mix, "MIX", "Mix",
           "Compressione in parallelo: sotto il 100% rimescola il segnale originale.", Panel::meterAndMix },
         { Kind::autoCheckButton, nullptr, "AUTO", "Automatic update check",
           "Controlla automaticamente se esiste una versione piu' recente all'apertura del plugin.", Panel::footer },

@@ -92,7 +92,7 @@ void VodeZeroAudioProcessorEditor::resized()
         powerLabel.setBounds (switchColumn.removeFromBottom (12));
         powerSwitch.setBounds (switchColumn.withSizeKeepingCentre (38, 38));
 
-        placeKnob (knob (ParameterIds::mix), inner.removeFromRight (84));
+        placeKnob (knob (ParameterTable::mix), inner.removeFromRight (84));
 
         auto modeBlock = inner.removeFromLeft (54).withSizeKeepingCentre (54, 60);
         grButton.setBounds (modeBlock.removeFromTop (28));

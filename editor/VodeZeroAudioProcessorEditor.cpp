@@ -61,7 +61,7 @@ VodeZeroAudioProcessorEditor::VodeZeroAudioProcessorEditor (VodeZeroAudioProcess
     ratioButtons.getLast()->setTooltip (EditorControls::allRatiosTooltip);
 
     ratioAttachment = std::make_unique<juce::ParameterAttachment> (
-        *audioProcessor.valueTreeState.getParameter (ratioRow.parameterId),
+        *audioProcessor.valueTreeState.getParameter (ratioRow.parameter->id),
         [this] (float value) {
             const int selected = juce::roundToInt (value);
 
@@ -74,12 +74,12 @@ VodeZeroAudioProcessorEditor::VodeZeroAudioProcessorEditor (VodeZeroAudioProcess
     static constexpr const auto& trimRow = EditorControls::rowOf (Kind::trimButton);
     addAndMakeVisible (trimButton);
     trimAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        audioProcessor.valueTreeState, trimRow.parameterId, trimButton);
+        audioProcessor.valueTreeState, trimRow.parameter->id, trimButton);
 
     static constexpr const auto& powerRow = EditorControls::rowOf (Kind::powerSwitch);
     addAndMakeVisible (powerSwitch);
     activeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        audioProcessor.valueTreeState, powerRow.parameterId, powerSwitch);
+        audioProcessor.valueTreeState, powerRow.parameter->id, powerSwitch);
 
     powerLabel.setText (powerRow.caption, juce::dontSendNotification);
     powerLabel.setFont (juce::FontOptions (9.5f, juce::Font::bold));
@@ -186,13 +186,13 @@ void VodeZeroAudioProcessorEditor::addKnob (const EditorControls::Control& row)
     addAndMakeVisible (label);
 
     added.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        audioProcessor.valueTreeState, row.parameterId, slider);
+        audioProcessor.valueTreeState, row.parameter->id, slider);
 }
 
-VodeZeroAudioProcessorEditor::Knob& VodeZeroAudioProcessorEditor::knob (const char* parameterId)
+VodeZeroAudioProcessorEditor::Knob& VodeZeroAudioProcessorEditor::knob (const ParameterTable::Parameter& parameter)
 {
     for (auto* k : knobs)
-        if (juce::String (k->control.parameterId) == parameterId)
+        if (k->control.parameter->index == parameter.index)
             return *k;
 
     // Only the layout asks, for knobs of the table.

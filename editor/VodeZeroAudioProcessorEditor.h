@@ -78,7 +78,7 @@ private:
     void timerCallback() override;
 
     void addKnob (const EditorControls::Control&);
-    Knob& knob (const char* parameterId);
+    Knob& knob (const ParameterTable::Parameter&);
     void setupAccessibility();
 
     // The editor's components of one row of the table (the ratio row has one

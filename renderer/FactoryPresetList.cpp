@@ -36,8 +36,8 @@ namespace render
     std::vector<std::pair<juce::String, juce::String>> factoryPresetSettings (int row)
     {
         std::vector<std::pair<juce::String, juce::String>> settings;
-        for (const auto& setting : presetRow (row).settings)
-            settings.emplace_back (utf8Text (setting.id), utf8Text (setting.text));
+        for (const auto& parameter : ParameterTable::all)
+            settings.emplace_back (parameter.id, utf8Text (presetRow (row).valueOf (parameter)));
         return settings;
     }
 

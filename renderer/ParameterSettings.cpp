@@ -1,23 +1,22 @@
 #include "ParameterSettings.h"
 #include "Failure.h"
 
+#include "engine/processor/ParameterTable.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 
 namespace render
 {
-    juce::uint32 vst3ParameterIdFor (const juce::String& parameterId)
-    {
-        juce::uint32 hash = 0;
-        for (auto p = parameterId.getCharPointer(); ! p.isEmpty();)
-            hash = 31u * hash + (juce::uint32) p.getAndAdvance();
-        return hash & 0x7fffffffu;
-    }
-
     const juce::StringArray& parameterIds()
     {
-        static const juce::StringArray ids { "input", "output", "attack", "release", "ratio", "mix", "trim", "active" };
+        static const juce::StringArray ids = [] {
+            juce::StringArray table;
+            for (const auto& parameter : ParameterTable::all)
+                table.add (parameter.id);
+            return table;
+        }();
         return ids;
     }
 
@@ -34,7 +33,7 @@ namespace render
         // of the string ID, an LV2 by the plug-in's URI, a colon and the ID.
         bool namesParameter (const juce::String& hostedId, const juce::String& id)
         {
-            return hostedId == juce::String (vst3ParameterIdFor (id)) || hostedId.endsWith (":" + id);
+            return hostedId == juce::String (ParameterTable::vst3IdOf (id.toRawUTF8())) || hostedId.endsWith (":" + id);
         }
 
         // The known string ID behind a hosted parameter, or empty.

@@ -10,12 +10,9 @@
 
 namespace render
 {
-    // The VST3 parameter ID a JUCE plug-in derives from a string parameter ID:
-    // the Java-style string hash (h = 31 h + c over the code points, from 0)
-    // with the top bit cleared.
-    juce::uint32 vst3ParameterIdFor (const juce::String& parameterId);
-
-    // The plug-in's parameter IDs, the words users type after --set.
+    // The plug-in's parameter IDs, the words users type after --set, from
+    // its parameter table (which the plug-in's VST3 identifiers come from
+    // too).
     const juce::StringArray& parameterIds();
 
     struct ParameterChange

@@ -4,6 +4,10 @@
 
 namespace
 {
+    using ParameterTable::Kind;
+    using ParameterTable::Parameter;
+    using ParameterTable::Text;
+
     // Rounds to the nearest integer with exact halves going to the even one
     // (the default IEEE rounding mode), so 0.5 shows 0 and 1.5 shows 2.
     int roundHalfToEven (float value)
@@ -17,41 +21,69 @@ namespace
         return text.getFloatValue();
     }
 
-    juce::AudioParameterFloatAttributes microsecondAttributes()
+    juce::String unitOf (const Parameter& parameter)
     {
-        static const juce::String microSeconds = juce::String (" ") + juce::String (juce::CharPointer_UTF8 ("\xc2\xb5")) + "s";
+        return juce::String::fromUTF8 (parameter.unit);
+    }
 
+    juce::AudioParameterFloatAttributes wholeNumberAttributes (const juce::String& unit)
+    {
+        const auto suffix = " " + unit;
         return juce::AudioParameterFloatAttributes()
-            .withStringFromValueFunction ([] (float value, int) { return juce::String (roundHalfToEven (value)) + microSeconds; })
+            .withStringFromValueFunction ([suffix] (float value, int) { return juce::String (roundHalfToEven (value)) + suffix; })
             .withValueFromStringFunction ([] (const juce::String& text) { return leadingNumber (text); });
     }
 
-    juce::AudioParameterFloatAttributes percentAttributes()
+    juce::AudioParameterFloatAttributes percentAttributes (const juce::String& unit)
     {
+        const auto suffix = " " + unit;
         return juce::AudioParameterFloatAttributes()
-            .withStringFromValueFunction ([] (float value, int) { return juce::String (roundHalfToEven (value * 100.0f)) + " %"; })
+            .withStringFromValueFunction ([suffix] (float value, int) { return juce::String (roundHalfToEven (value * 100.0f)) + suffix; })
             .withValueFromStringFunction ([] (const juce::String& text) { return juce::jlimit (0.0f, 1.0f, leadingNumber (text) * 0.01f); });
     }
 
-    juce::ParameterID idFor (const char* id)
+    juce::AudioParameterFloatAttributes textAttributes (const Parameter& parameter)
     {
-        return { id, ParameterIds::versionHint };
+        switch (parameter.text)
+        {
+            case Text::decimals:
+                return unitAttributes (unitOf (parameter), parameter.decimals);
+            case Text::wholeNumber:
+                return wholeNumberAttributes (unitOf (parameter));
+            case Text::percent:
+                return percentAttributes (unitOf (parameter));
+            case Text::framework:
+                break;
+        }
+        return {};
     }
 
-    std::unique_ptr<juce::AudioParameterFloat> floatParameter (const char* id, const char* name,
-                                                               float start, float end, float step, float skew,
-                                                               float defaultValue,
-                                                               juce::AudioParameterFloatAttributes attributes)
+    std::unique_ptr<juce::RangedAudioParameter> frameworkParameter (const Parameter& parameter)
     {
-        return std::make_unique<juce::AudioParameterFloat> (idFor (id), name,
-                                                            juce::NormalisableRange<float> (start, end, step, skew),
-                                                            defaultValue, std::move (attributes));
+        const juce::ParameterID id { parameter.id, ParameterTable::versionHint };
+
+        switch (parameter.kind)
+        {
+            case Kind::choice:
+                return std::make_unique<juce::AudioParameterChoice> (id, parameter.name,
+                                                                     juce::StringArray (parameter.choices, parameter.numChoices),
+                                                                     static_cast<int> (parameter.defaultValue));
+            case Kind::toggle:
+                return std::make_unique<juce::AudioParameterBool> (id, parameter.name, parameter.defaultValue > 0.5f);
+            case Kind::continuous:
+                break;
+        }
+
+        return std::make_unique<juce::AudioParameterFloat> (
+            id, parameter.name,
+            juce::NormalisableRange<float> (parameter.start, parameter.end, parameter.step, parameter.skew),
+            parameter.defaultValue, textAttributes (parameter));
     }
 }
 
 const juce::StringArray& getRatioChoices()
 {
-    static const juce::StringArray choices { "4", "8", "12", "20", "ALL" };
+    static const juce::StringArray choices (ParameterTable::ratio.choices, ParameterTable::ratio.numChoices);
     return choices;
 }
 
@@ -64,16 +96,8 @@ juce::AudioParameterFloatAttributes unitAttributes (const juce::String& unit, in
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    using namespace ParameterIds;
-
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (floatParameter (input, "Input", 0.0f, 60.0f, 0.1f, 1.0f, 28.0f, unitAttributes ("dB", 1)),
-                floatParameter (output, "Output", -24.0f, 24.0f, 0.1f, 1.0f, 0.0f, unitAttributes ("dB", 1)),
-                floatParameter (attack, "Attack", 20.0f, 800.0f, 1.0f, 0.5f, 450.0f, microsecondAttributes()),
-                floatParameter (release, "Release", 50.0f, 1100.0f, 1.0f, 0.5f, 450.0f, unitAttributes ("ms", 0)),
-                std::make_unique<juce::AudioParameterChoice> (idFor (ratio), "Ratio", getRatioChoices(), 0),
-                floatParameter (mix, "Mix", 0.0f, 1.0f, 0.001f, 1.0f, 1.0f, percentAttributes()),
-                std::make_unique<juce::AudioParameterBool> (idFor (trim), "Auto Trim", true),
-                std::make_unique<juce::AudioParameterBool> (idFor (active), "In", true));
+    for (const auto& parameter : ParameterTable::all)
+        layout.add (frameworkParameter (parameter));
     return layout;
 }

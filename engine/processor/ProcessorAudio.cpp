@@ -4,14 +4,7 @@
 #include "engine/processor/VodeZeroAudioProcessor.h"
 
 #include <cmath>
-
-VodeZeroAudioProcessor::ParameterReading::ParameterReading (juce::AudioProcessorValueTreeState& state, const char* id)
-    : value (state.getRawParameterValue (id)),
-      // Read while the processor is being built, when every parameter still
-      // holds its default exactly.
-      fallback (value->load())
-{
-}
+#include <utility>
 
 float VodeZeroAudioProcessor::ParameterReading::read() const noexcept
 {
@@ -20,29 +13,32 @@ float VodeZeroAudioProcessor::ParameterReading::read() const noexcept
 }
 
 VodeZeroAudioProcessor::ParameterValues::ParameterValues (juce::AudioProcessorValueTreeState& state)
-    : input (state, ParameterIds::input),
-      output (state, ParameterIds::output),
-      attack (state, ParameterIds::attack),
-      release (state, ParameterIds::release),
-      ratio (state, ParameterIds::ratio),
-      mix (state, ParameterIds::mix),
-      trim (state, ParameterIds::trim),
-      active (state, ParameterIds::active)
 {
+    for (const auto& parameter : ParameterTable::all)
+    {
+        auto& reading = readings[static_cast<size_t> (parameter.index)];
+        reading.value = state.getRawParameterValue (parameter.id);
+        // Read while the processor is being built, when every parameter still
+        // holds its default exactly.
+        reading.fallback = reading.value->load();
+    }
+}
+
+namespace
+{
+    // Every parameter's reading written out one after the other rather than
+    // looped over: this runs at the start of every block, and the compiler
+    // keeps a loop over the table as a loop.
+    template <typename Readings, size_t... i>
+    SignalPathSettings readEvery (const Readings& readings, std::index_sequence<i...>) noexcept
+    {
+        return { { readings[i].read()... } };
+    }
 }
 
 SignalPathSettings VodeZeroAudioProcessor::ParameterValues::read() const noexcept
 {
-    SignalPathSettings s;
-    s.input = input.read();
-    s.output = output.read();
-    s.attack = attack.read();
-    s.release = release.read();
-    s.ratio = ratio.read();
-    s.mix = mix.read();
-    s.trim = trim.read();
-    s.active = active.read();
-    return s;
+    return readEvery (readings, std::make_index_sequence<ParameterTable::count>());
 }
 
 void VodeZeroAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)

@@ -137,18 +137,20 @@ void SignalPath::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
 void SignalPath::applySettings() noexcept
 {
+    namespace P = ParameterTable;
+
     CoreSettings coreSettings;
-    coreSettings.inputDb = settings.input;
-    coreSettings.outputDb = settings.output;
-    coreSettings.attackMicros = settings.attack;
-    coreSettings.releaseMillis = settings.release;
-    coreSettings.ratioChoice = settings.ratio;
-    coreSettings.autoTrim = settings.trim > 0.5f;
+    coreSettings.inputDb = settings[P::input];
+    coreSettings.outputDb = settings[P::output];
+    coreSettings.attackMicros = settings[P::attack];
+    coreSettings.releaseMillis = settings[P::release];
+    coreSettings.ratioChoice = settings[P::ratio];
+    coreSettings.autoTrim = settings[P::trim] > 0.5f;
     core.setBlockSettings (coreSettings);
 
     // "active" off crossfades to the dry signal; the compressor keeps running
     // so its gain reduction and program memory are ready when it comes back.
-    const auto wet = settings.active > 0.5f ? juce::jlimit (0.0f, 1.0f, settings.mix) : 0.0f;
+    const auto wet = settings[P::active] > 0.5f ? juce::jlimit (0.0f, 1.0f, settings[P::mix]) : 0.0f;
     dryWetMixer.setWetMixProportion (wet);
 }
 

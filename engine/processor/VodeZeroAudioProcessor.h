@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <limits>
 #include <optional>
@@ -76,20 +77,19 @@ private:
     // never poison the compressor's running state.
     struct ParameterReading
     {
-        ParameterReading (juce::AudioProcessorValueTreeState&, const char* id);
         float read() const noexcept;
 
-        std::atomic<float>* value;
-        float fallback;
+        const std::atomic<float>* value = nullptr;
+        float fallback = 0.0f;
     };
 
-    // Every parameter's reading, in the order of SignalPathSettings.
+    // Every parameter's reading, in the table's order.
     struct ParameterValues
     {
         explicit ParameterValues (juce::AudioProcessorValueTreeState&);
         SignalPathSettings read() const noexcept;
 
-        ParameterReading input, output, attack, release, ratio, mix, trim, active;
+        std::array<ParameterReading, ParameterTable::count> readings;
     };
 
     // One block, processed or bypassed: the signal path runs either way, and

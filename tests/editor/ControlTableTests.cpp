@@ -97,11 +97,11 @@ TEST_F (EditorFixture, EveryRowWithAParameterFollowsIt)
 
     for (const auto& row : EditorControls::all)
     {
-        if (row.parameterId == nullptr)
+        if (row.parameter == nullptr)
             continue;
 
-        SCOPED_TRACE (row.parameterId);
-        auto& moved = parameter (row.parameterId);
+        SCOPED_TRACE (row.parameter->id);
+        auto& moved = parameter (row.parameter->id);
         const auto controls = Access::componentsOf (*editor, row);
 
         // The host moves it a third of the way up from the bottom, then to

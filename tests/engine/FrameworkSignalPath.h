@@ -10,8 +10,9 @@
 // sample in double precision, instead of the chunk loops. The long
 // comparisons of the output contract run that core between the plug-in's
 // own oversampler and dry path instead (OwnFloor), which give the
-// framework's bits (SignalPathOracleTests.cpp holds them to it) at a tenth of
-// its cost.
+// framework's bits (SignalPathOracleTests.cpp holds them to it) at a small
+// part of its cost (bench/count.sh compares the two; bench/README.md has the
+// figures).
 #include "engine/core/CompressorCore.h"
 #include "engine/stage/DryPathMixer.h"
 #include "engine/stage/HalfBandOversampler.h"
@@ -36,16 +37,16 @@ namespace oracle
     // The settings a processor's parameters hold now, as the reference takes them.
     inline BlockSettings settingsOf (VodeZeroAudioProcessor& processor)
     {
-        auto raw = [&] (const char* id) { return processor.valueTreeState.getRawParameterValue (id)->load(); };
+        auto raw = [&] (const ParameterTable::Parameter& p) { return processor.valueTreeState.getRawParameterValue (p.id)->load(); };
         BlockSettings s;
-        s.core.inputDb = raw (ParameterIds::input);
-        s.core.outputDb = raw (ParameterIds::output);
-        s.core.attackMicros = raw (ParameterIds::attack);
-        s.core.releaseMillis = raw (ParameterIds::release);
-        s.core.ratioChoice = raw (ParameterIds::ratio);
-        s.core.autoTrim = raw (ParameterIds::trim) > 0.5f;
-        s.mix = raw (ParameterIds::mix);
-        s.active = raw (ParameterIds::active) > 0.5f;
+        s.core.inputDb = raw (ParameterTable::input);
+        s.core.outputDb = raw (ParameterTable::output);
+        s.core.attackMicros = raw (ParameterTable::attack);
+        s.core.releaseMillis = raw (ParameterTable::release);
+        s.core.ratioChoice = raw (ParameterTable::ratio);
+        s.core.autoTrim = raw (ParameterTable::trim) > 0.5f;
+        s.mix = raw (ParameterTable::mix);
+        s.active = raw (ParameterTable::active) > 0.5f;
         return s;
     }
 

@@ -22,7 +22,7 @@ TEST (HostBypass, LeavingPlaysNothingFromBeforeItAndFadesBothWays)
     for (auto* instance : { bypassed.get(), reference.get() })
     {
         instance->prepareToPlay (rate, blockSize);
-        host::parameterWithId (*instance, "100358090")->setValueNotifyingHost (0.75f);  // input 45 dB: hard compression
+        host::vst3Parameter (*instance, ParameterTable::input)->setValueNotifyingHost (0.75f);  // three quarters of INPUT: hard compression
     }
 
     // 1 s loud, then quiet; bypass from 1.2 s to 2 s.
@@ -118,7 +118,7 @@ TEST (HostBypass, SwitchingNeverStepsFurtherThanTheSignalsThemselves)
     for (auto* instance : { switched.get(), reference.get() })
     {
         instance->prepareToPlay (rate, blockSize);
-        host::parameterWithId (*instance, "100358090")->setValueNotifyingHost (0.75f);  // input 45 dB: hard compression
+        host::vst3Parameter (*instance, ParameterTable::input)->setValueNotifyingHost (0.75f);  // three quarters of INPUT: hard compression
     }
 
     // Bypass from block 40 to 44 (turned back after 1024 of the fade's 2400

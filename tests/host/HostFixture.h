@@ -2,8 +2,9 @@
 
 // Loads the built plug-in through JUCE's hosting, the way a DAW does: the
 // VST3 module by default, or the LV2 bundle. Nothing here links the plug-in's
-// own code.
+// own code (the parameter table is plain data).
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "engine/processor/ParameterTable.h"
 #include "support/TestPaths.h"
 
 #include "PluginBundles.h"
@@ -39,11 +40,15 @@ namespace host
         return hosting::loadBundle (bundle (format), sampleRate, blockSize, error);
     }
 
-    inline juce::AudioProcessorParameter* parameterWithId (juce::AudioPluginInstance& instance, const juce::String& id)
+    // A parameter of the hosted VST3, found as a VST3 host knows it: by the
+    // identifier the framework makes of its ID.
+    inline juce::AudioProcessorParameter* vst3Parameter (juce::AudioPluginInstance& instance,
+                                                         const ParameterTable::Parameter& parameter)
     {
+        const auto vst3Id = juce::String (ParameterTable::vst3IdOf (parameter));
         for (auto* p : instance.getParameters())
             if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-                if (hosted->getParameterID() == id)
+                if (hosted->getParameterID() == vst3Id)
                     return p;
         return nullptr;
     }

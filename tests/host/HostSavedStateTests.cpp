@@ -16,20 +16,20 @@ namespace
     // parameters' VST3 identifiers, and the values the plug-in made of them.
     struct Moved
     {
-        const char* id;
+        const ParameterTable::Parameter& parameter;
         float normalised;
         const char* text;
     };
     const Moved movedValues[] = {
         // clang-format off
-        { "100358090", 0.25f, "15.0 dB" },     // input
-        { "1141971201", 0.8f, "14.4 dB" },     // output
-        { "740224584", 0.1f, "28 \xc2\xb5s" },  // attack
-        { "1090594823", 0.9f, "900 ms" },      // release
-        { "108285963", 0.75f, "20" },          // ratio
-        { "108124", 0.4f, "40 %" },            // mix
-        { "3568674", 0.0f, "Off" },            // trim
-        { "724532998", 0.0f, "Off" },          // active
+        { ParameterTable::input, 0.25f, "15.0 dB" },
+        { ParameterTable::output, 0.8f, "14.4 dB" },
+        { ParameterTable::attack, 0.1f, "28 \xc2\xb5s" },
+        { ParameterTable::release, 0.9f, "900 ms" },
+        { ParameterTable::ratio, 0.75f, "20" },
+        { ParameterTable::mix, 0.4f, "40 %" },
+        { ParameterTable::trim, 0.0f, "Off" },
+        { ParameterTable::active, 0.0f, "Off" },
         // clang-format on
     };
 
@@ -43,7 +43,7 @@ namespace
         instance->prepareToPlay (48000.0, 64);
 
         for (const auto& moved : movedValues)
-            host::parameterWithId (*instance, moved.id)->setValueNotifyingHost (moved.normalised);
+            host::vst3Parameter (*instance, moved.parameter)->setValueNotifyingHost (moved.normalised);
         instance->getBypassParameter()->setValueNotifyingHost (1.0f);
 
         juce::AudioBuffer<float> buffer (2, 64);
@@ -65,9 +65,9 @@ TEST (HostSavedState, ComponentStateOfTheFirstVersionLoadsTheSame)
 
     for (const auto& moved : movedValues)
     {
-        auto* parameter = host::parameterWithId (*instance, moved.id);
-        ASSERT_NE (parameter, nullptr) << moved.id;
-        EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String::fromUTF8 (moved.text)) << moved.id;
+        auto* parameter = host::vst3Parameter (*instance, moved.parameter);
+        ASSERT_NE (parameter, nullptr) << moved.parameter.id;
+        EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String::fromUTF8 (moved.text)) << moved.parameter.id;
     }
     EXPECT_EQ (instance->getBypassParameter()->getValue(), 1.0f);
 

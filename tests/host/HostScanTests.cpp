@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// The identifiers hosts have kept in projects and automation since the first
+// version, written out here and nowhere else: every other host test finds
+// the parameters by the identifier the parameter table computes, and this one
+// holds both the built plug-in and that computation to these numbers.
 TEST (HostScan, ShowsTheEightParametersThenBypassWithTheirVst3Ids)
 {
     struct Row
@@ -31,6 +35,10 @@ TEST (HostScan, ShowsTheEightParametersThenBypassWithTheirVst3Ids)
         ASSERT_NE (hosted, nullptr);
         EXPECT_EQ (hosted->getName (100), rows[i].name);
         EXPECT_EQ (hosted->getParameterID(), juce::String (rows[i].vst3Id));
+        if (i < (int) ParameterTable::count)
+        {
+            EXPECT_EQ (ParameterTable::vst3IdOf (ParameterTable::all[i]), rows[i].vst3Id);
+        }
     }
 
     // Value texts come from the plug-in itself.

@@ -83,7 +83,7 @@ TEST (RealtimeSafety, TheSignalPathResetsAndProcessesWithoutAllocatingOrLocking)
     auto buffer = harness::testSignal (2, 1024);
     juce::dsp::AudioBlock<float> block (buffer);
     SignalPathSettings settings;
-    settings.mix = 0.5f;
+    settings[ParameterTable::mix] = 0.5f;
 
     allocations = 0;
     locks = 0;

@@ -18,15 +18,11 @@ namespace
         return juce::File (testpaths::factoryPresets).getChildFile ("vst3");
     }
 
-    juce::AudioProcessorParameter* parameterWithId (juce::AudioPluginInstance& instance, const char* id)
+    juce::AudioProcessorParameter* parameterFor (juce::AudioPluginInstance& instance, const ParameterTable::Parameter& wanted)
     {
-        // The VST3 names each parameter by the hash of its string ID.
-        juce::uint32 hash = 0;
-        for (const char* c = id; *c != 0; ++c)
-            hash = 31u * hash + (juce::uint32) (unsigned char) *c;
         for (auto* parameter : instance.getParameters())
             if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-                if (hosted->getParameterID() == juce::String (hash & 0x7fffffffu))
+                if (hosted->getParameterID() == juce::String (ParameterTable::vst3IdOf (wanted)))
                     return parameter;
         return nullptr;
     }
@@ -53,8 +49,8 @@ namespace
     juce::StringArray setArguments (const FactoryPresets::Preset& row)
     {
         juce::StringArray arguments;
-        for (const auto& setting : row.settings)
-            arguments.addArray ({ "--set", juce::String (setting.id) + "=" + juce::String::fromUTF8 (setting.text) });
+        for (const auto& parameter : ParameterTable::all)
+            arguments.addArray ({ "--set", juce::String (parameter.id) + "=" + juce::String::fromUTF8 (row.valueOf (parameter)) });
         return arguments;
     }
 }
@@ -81,11 +77,11 @@ TEST (FactoryPresets, EachPresetFileLoadsItsTableValuesThroughTheVst3Host)
         ASSERT_TRUE (presetFiles().getChildFile (juce::String (row.name) + ".vstpreset").loadFileAsData (preset));
         ASSERT_TRUE (loadPreset (*instance, preset));
 
-        for (const auto& setting : row.settings)
+        for (const auto& wanted : ParameterTable::all)
         {
-            auto* parameter = parameterWithId (*instance, setting.id);
-            ASSERT_NE (parameter, nullptr) << setting.id;
-            EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String::fromUTF8 (setting.text)) << setting.id;
+            auto* parameter = parameterFor (*instance, wanted);
+            ASSERT_NE (parameter, nullptr) << wanted.id;
+            EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String::fromUTF8 (row.valueOf (wanted))) << wanted.id;
         }
     }
 }
@@ -135,7 +131,7 @@ TEST (FactoryPresets, ListedByNameAndAFileOrAnUnknownNameAreToldApart)
     {
         EXPECT_EQ (list[i]["name"].toString(), FactoryPresets::all[i].name);
         EXPECT_EQ (list[i]["description"].toString(), FactoryPresets::all[i].description);
-        EXPECT_EQ (list[i]["settings"]["attack"].toString(), juce::String::fromUTF8 (FactoryPresets::all[i].settings[2].text));
+        EXPECT_EQ (list[i]["settings"]["attack"].toString(), juce::String::fromUTF8 (FactoryPresets::all[i].valueOf (ParameterTable::attack)));
     }
     EXPECT_TRUE (runRender ({ "--list-presets" }).output.contains (FactoryPresets::all[0].description));
 

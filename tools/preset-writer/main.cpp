@@ -44,18 +44,13 @@ namespace
         return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
     }
 
-    juce::AudioProcessorParameter& parameterWithId (juce::AudioPluginInstance& instance, const juce::String& id)
+    juce::AudioProcessorParameter& parameterFor (juce::AudioPluginInstance& instance, const ParameterTable::Parameter& wanted)
     {
-        // The VST3 names each parameter by the hash of its string ID.
-        juce::uint32 hash = 0;
-        for (auto p = id.getCharPointer(); ! p.isEmpty();)
-            hash = 31u * hash + (juce::uint32) p.getAndAdvance();
-        const auto vst3Id = juce::String (hash & 0x7fffffffu);
-
+        const auto vst3Id = juce::String (ParameterTable::vst3IdOf (wanted));
         for (auto* parameter : instance.getParameters())
             if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter); hosted != nullptr && hosted->getParameterID() == vst3Id)
                 return *parameter;
-        throw std::runtime_error (("the plug-in has no parameter " + id).toStdString());
+        throw std::runtime_error (std::string ("the plug-in has no parameter ") + wanted.id);
     }
 
     juce::MemoryBlock presetOf (juce::AudioPluginInstance& instance)
@@ -145,13 +140,14 @@ namespace
             if (instance == nullptr)
                 throw std::runtime_error (("cannot load " + bundle.getFullPathName() + ": " + error).toStdString());
 
-            for (const auto& setting : row.settings)
+            for (const auto& wanted : ParameterTable::all)
             {
-                auto& parameter = parameterWithId (*instance, utf8 (setting.id));
-                parameter.setValueNotifyingHost (parameter.getValueForText (utf8 (setting.text)));
-                if (parameter.getCurrentValueAsText() != utf8 (setting.text))
-                    throw std::runtime_error ((name + ": " + setting.id + " reads back as '" + parameter.getCurrentValueAsText()
-                                               + "', not '" + utf8 (setting.text) + "'")
+                const auto text = utf8 (row.valueOf (wanted));
+                auto& parameter = parameterFor (*instance, wanted);
+                parameter.setValueNotifyingHost (parameter.getValueForText (text));
+                if (parameter.getCurrentValueAsText() != text)
+                    throw std::runtime_error ((name + ": " + wanted.id + " reads back as '" + parameter.getCurrentValueAsText()
+                                               + "', not '" + text + "'")
                                                   .toStdString());
             }
 

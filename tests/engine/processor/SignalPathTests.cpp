@@ -348,11 +348,11 @@ TEST (SignalPath, ResetLeavesThePathWhereAPrepareWould)
     constexpr int blockSize = 512;
     const juce::dsp::ProcessSpec spec { 48000.0, blockSize, 2 };
     SignalPathSettings loud;
-    loud.input = 50.0f;
-    loud.ratio = 4.0f;
-    loud.trim = 1.0f;
+    loud[ParameterTable::input] = 50.0f;
+    loud[ParameterTable::ratio] = 4.0f;
+    loud[ParameterTable::trim] = 1.0f;
     SignalPathSettings parallel = loud;
-    parallel.mix = 0.3f;
+    parallel[ParameterTable::mix] = 0.3f;
 
     // Blocks before `changeAt` run with loud, the rest in parallel; blocks
     // from `bypassedFrom` on are bypassed.
