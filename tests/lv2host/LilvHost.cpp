@@ -197,6 +197,7 @@ namespace lv2host
                 auto& buffer = input ? atomIn : atomOut;
                 buffer.assign ((atomBufferBytes (w, plugin, port) + 7) / 8, 0);
                 lilv_instance_connect_port (instance, index, buffer.data());
+                atomPorts.push_back (index);
             }
             else if (portIs (w, plugin, port, LV2_CORE__ControlPort))
             {
@@ -208,6 +209,13 @@ namespace lv2host
                 lilv_instance_connect_port (instance, index, &control.value);
             }
         }
+    }
+
+    void Instance::disconnectEventPorts()
+    {
+        for (const auto index : atomPorts)
+            lilv_instance_connect_port (instance, index, nullptr);
+        eventPortsConnected = false;
     }
 
     void Instance::setParameter (const std::string& parameterUri, float value)
@@ -258,13 +266,16 @@ namespace lv2host
                                                                                                          : nullptr);
         }
 
-        writeEventsToAtomInput();
+        if (eventPortsConnected)
+        {
+            writeEventsToAtomInput();
 
-        // The output sequence's capacity, as the atom extension asks hosts
-        // to announce it: a Chunk the size of the whole buffer.
-        auto* output = reinterpret_cast<LV2_Atom*> (atomOut.data());
-        output->type = urids.map (LV2_ATOM__Chunk);
-        output->size = (uint32_t) (atomOut.size() * sizeof (uint64_t) - sizeof (LV2_Atom));
+            // The output sequence's capacity, as the atom extension asks hosts
+            // to announce it: a Chunk the size of the whole buffer.
+            auto* output = reinterpret_cast<LV2_Atom*> (atomOut.data());
+            output->type = urids.map (LV2_ATOM__Chunk);
+            output->size = (uint32_t) (atomOut.size() * sizeof (uint64_t) - sizeof (LV2_Atom));
+        }
 
         lilv_instance_run (instance, (uint32_t) frames);
     }

@@ -100,6 +100,11 @@ namespace lv2host
             unconnected
         };
 
+        // Leaves both event (atom) ports unconnected from now on, as a host
+        // with no use for them may: no parameter changes reach the plug-in,
+        // and whatever it reports is written nowhere.
+        void disconnectEventPorts();
+
         // One run of frames (at most the largest block length): in and out
         // hold one pointer per audio port.
         void run (const float* const* in, float* const* out, int frames, MissingPorts missing = MissingPorts::silence);
@@ -142,6 +147,8 @@ namespace lv2host
         std::map<uint32_t, ControlPortValue> controls;
         int latencyPort = -1;
         std::vector<uint64_t> atomIn, atomOut;  // 8-byte aligned, as atoms must be
+        std::vector<uint32_t> atomPorts;
+        bool eventPortsConnected = true;
         std::vector<std::pair<LV2_URID, float>> pendingSets;
         std::vector<float> silence, discard;  // for audio ports the caller leaves out
     };

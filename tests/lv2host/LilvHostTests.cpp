@@ -333,6 +333,21 @@ TEST_F (LilvHost, ListsTheInstalledFactoryPresetsAndEachSoundsAsItsTableValues)
 // written nowhere. The connected outputs, and everything after the host
 // connects all ports again, sound exactly as for a host that connected a
 // silent buffer instead.
+TEST_F (LilvHost, UnconnectedEventPortsLeaveTheAudioAsItIs)
+{
+    // A host with no use for the event ports may leave them unconnected: the
+    // plug-in hears no parameter changes then, reports nothing, and must go
+    // on sounding as an instance at its defaults does.
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    lv2host::Instance breaking (world, plugin, rate, block), keeping (world, plugin, rate, block);
+    ASSERT_TRUE (breaking.isValid() && keeping.isValid());
+    breaking.disconnectEventPorts();
+
+    const auto input = testSignal (rate, 0.0, 0.3);
+    EXPECT_EQ (largestDifference (renderThrough (breaking, input, block), renderThrough (keeping, input, block)), 0.0f);
+}
+
 TEST_F (LilvHost, UnconnectedAudioPortsAreSilentInputsAndUnwrittenOutputs)
 {
     constexpr double rate = 48000.0;
