@@ -187,18 +187,19 @@ host_rendering() { # host number
   done < <(ps -u "$uid" -o pid=,args=)
 }
 
-# The WAVs host N has rendered, with no zevo-render left running there,
-# that have not started coming back yet (rsync has made no copy of them
-# in the studio, not even a temporary one): their renders are over, and
-# their results on their way.
+# The WAVs host N has rendered, whose zevo-render is over, that have not
+# started coming back yet (rsync has made no copy of them in the studio, not
+# even a temporary one): their renders succeeded, and their results are on
+# their way.
 host_returning() { # host number
-  local wav name
+  local wav name rendering
+  rendering=$(host_rendering "$1")
   for wav in "$work/hosts/render$1/home/takes/"*-umbra.wav; do
     name=${wav##*/}
     [ ! -e "$studio/takes/$name" ] || continue
     local copies=("$studio/takes/.$name".*)
     [ "${#copies[@]}" -eq 0 ] || continue
-    [ -z "$(host_rendering "$1")" ] || return 0
+    case "$rendering" in *"/${name%-umbra.wav}.flac"*) continue ;; esac
     echo "takes/$name"
   done
 }
