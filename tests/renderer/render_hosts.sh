@@ -39,15 +39,31 @@
 # and with the last of them go the mounts, namespaces and veths.
 set -euo pipefail
 
+fail() { echo "render_hosts: $*" >&2; exit 125; }
+
+# How the new mount namespaces keep their mounts to themselves. Where the
+# root is a mount, every mount is made private. In a chroot (the test command
+# runs in one on a clean root, tools/clean-machine.sh) the root is a folder,
+# whose mount cannot be changed from inside: there the mounts must be
+# private already, as the chroot's own private namespace makes them.
+propagation() {
+  if mountpoint -q /; then
+    echo private
+  elif grep -q ' shared:' /proc/self/mountinfo; then
+    fail "in a chroot whose mounts are shared with the rest of the machine: run it in a private mount namespace"
+  else
+    echo unchanged
+  fi
+}
+
 if [ "${ZEVO_RENDER_HOSTS_INSIDE:-}" != 1 ]; then
   # The caller's end: into the namespaces. setpriv's parent-death signal
   # kills unshare if the caller dies; unshare's --kill-child then kills the
   # namespace's first process, and the kernel every other one.
+  propagation=$(propagation)
   ZEVO_RENDER_HOSTS_INSIDE=1 exec setpriv --pdeathsig SIGKILL -- \
-    unshare --net --mount --pid --fork --kill-child --mount-proc --propagation private -- "$0" "$@"
+    unshare --net --mount --pid --fork --kill-child --mount-proc --propagation "$propagation" -- "$0" "$@"
 fi
-
-fail() { echo "render_hosts: $*" >&2; exit 125; }
 [ $# -ge 6 ] || fail "usage: render_hosts.sh WORK HOSTS JOBS PROGRAM PLUGIN [--stop N:WHEN:AFTER]... -- COMMAND..."
 work=$(realpath "$1") hosts=$2 jobs=$3 program=$(realpath "$4") plugin=$(realpath "$5")
 shift 5
@@ -148,7 +164,7 @@ CONFIG
   # The host's sshd, the first process of PID, mount and host-name
   # namespaces of the host's own: when it stops, its sessions stop with it.
   nsenter --net="/run/netns/$name" \
-    unshare --mount --uts --pid --fork --kill-child --mount-proc --propagation private -- \
+    unshare --mount --uts --pid --fork --kill-child --mount-proc --propagation "$(propagation)" -- \
     /bin/sh -ec "
       hostname '$name'
       mount --bind '$dir/passwd' /etc/passwd
