@@ -141,6 +141,8 @@ start_host() { # number
   chmod 0700 "$home/.ssh"
   chown -R "$uid:$uid" "$home"
   chmod 0755 "$home" "$dir" "$work/hosts"
+  setpriv --reuid="$uid" --regid="$uid" --clear-groups test -w "$home" ||
+    fail "the hosts' login cannot reach its home in $work: a folder above it is closed to others"
   { cat /etc/passwd; echo "render:x:$uid:$uid:ZEVO render host $n:$home:/bin/bash"; } >"$dir/passwd"
   { cat /etc/group; echo "render:x:$uid:"; } >"$dir/group"
   ssh-keygen -q -t ed25519 -N "" -C "$name" -f "$dir/ssh_host_ed25519_key"
