@@ -120,7 +120,9 @@ namespace
 
     // Whether a process still runs that belongs to the hosts' folder: one
     // started with it on its command line (every sshd and the script) or
-    // working in it (whatever ran in a host's home or the studio).
+    // working in it (whatever ran in a host's home or the studio; in a
+    // chroot, /proc names the folder of a process in another mount
+    // namespace from outside the chroot).
     bool anyProcessIn (const juce::String& folder)
     {
         for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
@@ -133,7 +135,7 @@ namespace
             std::string commandLine (static_cast<const char*> (words.getData()), words.getSize());
             std::replace (commandLine.begin(), commandLine.end(), '\0', ' ');
             if (juce::String::fromUTF8 (commandLine.data(), (int) commandLine.size()).contains (folder)
-                || process.getChildFile ("cwd").getLinkedTarget().getFullPathName().startsWith (folder))
+                || process.getChildFile ("cwd").getLinkedTarget().getFullPathName().contains (folder))
                 return true;
         }
         return false;

@@ -60,9 +60,11 @@ if [ "${ZEVO_RENDER_HOSTS_INSIDE:-}" != 1 ]; then
   # The caller's end: into the namespaces. setpriv's parent-death signal
   # kills unshare if the caller dies; unshare's --kill-child then kills the
   # namespace's first process, and the kernel every other one.
-  propagation=$(propagation)
+  # (Decided here, once: inside, `ip netns` shares mounts of its own.)
+  ZEVO_RENDER_HOSTS_PROPAGATION=$(propagation)
+  export ZEVO_RENDER_HOSTS_PROPAGATION
   ZEVO_RENDER_HOSTS_INSIDE=1 exec setpriv --pdeathsig SIGKILL -- \
-    unshare --net --mount --pid --fork --kill-child --mount-proc --propagation "$propagation" -- "$0" "$@"
+    unshare --net --mount --pid --fork --kill-child --mount-proc --propagation "$ZEVO_RENDER_HOSTS_PROPAGATION" -- "$0" "$@"
 fi
 [ $# -ge 6 ] || fail "usage: render_hosts.sh WORK HOSTS JOBS PROGRAM PLUGIN [--stop N:WHEN:AFTER]... -- COMMAND..."
 work=$(realpath "$1") hosts=$2 jobs=$3 program=$(realpath "$4") plugin=$(realpath "$5")
@@ -127,9 +129,12 @@ start_host() { # number
   ip link add "host$n" type veth peer name eth0 netns "$name"
   ip addr add "198.18.$n.1/24" dev "host$n"
   ip link set "host$n" up
-  ip -n "$name" addr add "$address/24" dev eth0
-  ip -n "$name" link set eth0 up
-  ip -n "$name" link set lo up
+  # nsenter rather than `ip -n`, which remounts / and /sys as it goes in:
+  # a chroot's root is no mount.
+  local inside=(nsenter --net="/run/netns/$name")
+  "${inside[@]}" ip addr add "$address/24" dev eth0
+  "${inside[@]}" ip link set eth0 up
+  "${inside[@]}" ip link set lo up
 
   # The host's files: its own login in its own /etc/passwd and /etc/group,
   # zevo-render in its /usr/local/bin and the plug-in in the login's
@@ -165,8 +170,7 @@ CONFIG
 
   # The host's sshd, the first process of PID, mount and host-name
   # namespaces of the host's own: when it stops, its sessions stop with it.
-  nsenter --net="/run/netns/$name" \
-    unshare --mount --uts --pid --fork --kill-child --mount-proc --propagation "$(propagation)" -- \
+  "${inside[@]}" unshare --mount --uts --pid --fork --kill-child --mount-proc --propagation "$ZEVO_RENDER_HOSTS_PROPAGATION" -- \
     /bin/sh -ec "
       hostname '$name'
       mount --bind '$dir/passwd' /etc/passwd
@@ -195,13 +199,14 @@ for ((n = 1; n <= hosts; n++)); do
 done
 
 # The zevo-render command lines running on host N: its login's processes,
-# told apart from the other hosts' by their folder, which is in the host's
-# home.
+# told apart from the other hosts' by their folder, the host's home. (Its
+# own, not its name: in a chroot, /proc names the folders of processes in
+# other mount namespaces from outside the chroot.)
 host_rendering() { # host number
   local home="$work/hosts/render$1/home" pid args
   while read -r pid args; do
     case "$args" in "zevo-render "*) ;; *) continue ;; esac
-    case "$(readlink "/proc/$pid/cwd" 2>/dev/null)" in "$home" | "$home"/*) echo "$args" ;; esac
+    if [ "/proc/$pid/cwd" -ef "$home" ]; then echo "$args"; fi
   done < <(ps -u "$uid" -o pid=,args=)
 }
 
