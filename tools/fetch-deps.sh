@@ -71,7 +71,8 @@ keep_ssh_server_off() { # the packages just installed
     [ "$p" = openssh-server ] || continue
     [ -d /run/systemd/system ] || return 0
     log "openssh-server is for the tests only: stopping and disabling its service"
-    as_root systemctl disable --now ssh.service ssh.socket >/dev/null 2>&1 || true
+    as_root systemctl disable --now ssh.socket >/dev/null 2>&1 || true
+    as_root systemctl disable --now ssh.service >/dev/null 2>&1 || true
   done
 }
 
