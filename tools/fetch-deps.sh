@@ -57,6 +57,23 @@ install_packages() {
     echo "apt-get said why above; once they install (apt-get install ${missing[*]}), run this again." >&2
     exit 1
   fi
+  keep_ssh_server_off "${missing[@]}"
+}
+
+# openssh-server is there for the tests' own render machines, which run
+# sshd in namespaces of their own. Where systemd runs the machine, installing
+# the package also starts its service, listening on every address for
+# password logins: when this script installed it, that service is stopped
+# and disabled again (systemctl enable --now ssh brings it back).
+keep_ssh_server_off() { # the packages just installed
+  local p
+  for p in "$@"; do
+    [ "$p" = openssh-server ] || continue
+    [ -d /run/systemd/system ] || return 0
+    log "openssh-server is for the tests only: stopping and disabling its service"
+    as_root systemctl disable --now ssh.socket >/dev/null 2>&1 || true
+    as_root systemctl disable --now ssh.service >/dev/null 2>&1 || true
+  done
 }
 
 # The mirror the machine already uses for Debian's main archive.

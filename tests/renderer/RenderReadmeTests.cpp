@@ -1,30 +1,13 @@
 // The README's example of spreading a batch with GNU parallel, run as it
 // stands there: over this machine, with zevo-render on the PATH, over a
 // folder of takes with one damaged file among them.
+#include "renderer/ReadmeExample.h"
 #include "renderer/RenderTestSupport.h"
-#include "support/TestPaths.h"
 
 using namespace rendertest;
 
 namespace
 {
-    // The indented block after the marker line, as a shell script.
-    juce::String exampleAfter (const juce::String& marker)
-    {
-        const auto lines = juce::StringArray::fromLines (juce::File (testpaths::readme).loadFileAsString());
-        const auto start = lines.indexOf (marker);
-        juce::StringArray script;
-        for (int i = start + 1; start >= 0 && i < lines.size(); ++i)
-        {
-            if (lines[i].isEmpty() && script.isEmpty())
-                continue;
-            if (! lines[i].startsWith ("    "))
-                break;
-            script.add (lines[i].substring (4));
-        }
-        return script.joinIntoString ("\n");
-    }
-
     float readmeTone (int channel, double t)
     {
         return (float) (0.4 * std::sin (2.0 * 3.14159265 * (200.0 + 30.0 * channel) * t));
@@ -33,7 +16,7 @@ namespace
 
 TEST (RenderReadme, TheGnuParallelExampleRendersEveryTakeAndCountsTheFailure)
 {
-    const auto script = exampleAfter ("<!-- The render tests run the example below as it stands. -->");
+    const auto script = readmeParallelExample();
     ASSERT_TRUE (script.contains ("parallel")) << script;
 
     Scratch scratch;

@@ -13,6 +13,7 @@ namespace testpaths
     extern const char* const stateFixtures;
     extern const char* const goldenRenders;
     extern const char* const feedServer;
+    extern const char* const renderHosts;
     extern const char* const renderExe;  // empty where zevo-render is not built
     extern const char* const readme;
     extern const char* const factoryPresets;  // the folder the build writes them to
