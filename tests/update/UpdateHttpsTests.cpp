@@ -96,7 +96,19 @@ namespace
             "for bundle in \"$@\"; do mount --bind \"$cert\" \"$bundle\" || exit 97; done; "
             + juce::String (innerFeedVariable) + "=\"$url\" exec \"$self\" --gtest_filter=UpdateCheckerHttpsInner.*";
 
-        juce::StringArray command { "unshare", "--mount", "sh", "-c", script,
+        // Where the root is a mount, the new namespace makes every mount
+        // private. In a chroot (the test command on a clean root runs in one)
+        // the root is a folder whose mount cannot be changed from inside:
+        // there the mounts must be private already, or the certificate would
+        // be mounted over the machine's own bundle, so the case is skipped.
+        const juce::String enter =
+            "inner=$1; shift; "
+            "if mountpoint -q /; then p=private; "
+            "elif grep -q ' shared:' /proc/self/mountinfo; then echo 'mounts shared with the machine'; exit 98; "
+            "else p=unchanged; fi; "
+            "exec unshare --mount --propagation \"$p\" sh -c \"$inner\" \"$@\"";
+
+        juce::StringArray command { "sh", "-c", enter, "sh", script,
                                     certificate.cert.getFullPathName(), server.url (""),
                                     juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName() };
         command.addArray (bundles);
