@@ -1,14 +1,14 @@
 #include "RenderJob.h"
-#include "AudioInput.h"
+#include "reading/AudioInput.h"
 #include "DefaultProgramme.h"
 #include "Failure.h"
-#include "Levels.h"
+#include "measuring/Levels.h"
 #include "NativeFiles.h"
 #include "ParameterSettings.h"
-#include "PendingFile.h"
-#include "Picture.h"
+#include "writing/PendingFile.h"
+#include "measuring/Picture.h"
 #include "Summary.h"
-#include "WavWriter.h"
+#include "writing/WavWriter.h"
 
 #include <optional>
 

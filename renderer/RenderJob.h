@@ -4,7 +4,7 @@
 // destinations and moved into place only when all of it has succeeded, and
 // what happened, ready to print. The same whether it runs in this process or
 // in a worker of a batch (Workers.h), so a file renders the same either way.
-#include "Jobs.h"
+#include "batch/Jobs.h"
 #include "PluginSetup.h"
 #include "Render.h"
 

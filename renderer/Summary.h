@@ -2,7 +2,7 @@
 
 // The report printed on stdout after a render: text for people, or JSON
 // for scripts (--json).
-#include "Levels.h"
+#include "measuring/Levels.h"
 
 #include <juce_core/juce_core.h>
 

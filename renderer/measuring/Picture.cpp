@@ -1,4 +1,4 @@
-#include "Picture.h"
+#include "measuring/Picture.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "SndfileInput.h"
+#include "reading/SndfileInput.h"
 #include "Failure.h"
 
 #include <sndfile.h>

@@ -1,9 +1,9 @@
-#include "AudioInput.h"
+#include "reading/AudioInput.h"
 #include "Failure.h"
-#include "FlacInput.h"
-#include "InputFile.h"
-#include "SndfileInput.h"
-#include "SoundData.h"
+#include "reading/FlacInput.h"
+#include "reading/InputFile.h"
+#include "reading/SndfileInput.h"
+#include "reading/SoundData.h"
 
 #include <cstring>
 

@@ -7,8 +7,8 @@
 // exactly those bytes, as raw samples, so it neither trusts nor guesses a
 // header, and converts every sample as the framework's readers did (bit for
 // bit for the formats both read).
-#include "AudioInput.h"
-#include "SoundData.h"
+#include "reading/AudioInput.h"
+#include "reading/SoundData.h"
 
 namespace render
 {

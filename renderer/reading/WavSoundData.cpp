@@ -1,8 +1,8 @@
 // The WAV container, RIFF and RF64: its format chunk, its data chunk, and
 // the sizes a recorder writes only when it stops.
-#include "ChunkReader.h"
+#include "reading/ChunkReader.h"
 #include "Failure.h"
-#include "SoundData.h"
+#include "reading/SoundData.h"
 
 #include <cstring>
 #include <optional>

@@ -4,7 +4,7 @@
 // level difference between them in dB. Drawn with JUCE's software renderer,
 // so it needs no display (fonts come from the system's font files), from
 // summaries gathered while the audio streams past.
-#include "Levels.h"
+#include "measuring/Levels.h"
 
 #include <juce_graphics/juce_graphics.h>
 

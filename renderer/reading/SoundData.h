@@ -7,7 +7,7 @@
 // with the file is how a cut-off file is told from a whole one, and a header
 // a recorder never finished from an empty file. What is found here is the
 // whole truth about the container: the decoder is handed the samples alone.
-#include "InputFile.h"
+#include "reading/InputFile.h"
 
 namespace render
 {

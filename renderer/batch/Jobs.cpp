@@ -1,5 +1,5 @@
-#include "Jobs.h"
-#include "AudioInput.h"
+#include "batch/Jobs.h"
+#include "reading/AudioInput.h"
 #include "Failure.h"
 #include "NativeFiles.h"
 

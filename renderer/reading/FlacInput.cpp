@@ -1,4 +1,4 @@
-#include "FlacInput.h"
+#include "reading/FlacInput.h"
 #include "Failure.h"
 
 #include <FLAC/stream_decoder.h>

@@ -3,7 +3,7 @@
 // The chunks of a RIFF or AIFF file, as both lay them out after a 12-byte
 // file header: a 4-byte ID, a 4-byte size (little- or big-endian), the
 // contents padded to an even length.
-#include "InputFile.h"
+#include "reading/InputFile.h"
 
 #include <optional>
 

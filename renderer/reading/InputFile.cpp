@@ -1,4 +1,4 @@
-#include "InputFile.h"
+#include "reading/InputFile.h"
 #include "Failure.h"
 #include "NativeFiles.h"
 

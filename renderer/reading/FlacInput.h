@@ -7,8 +7,8 @@
 // bits per sample differ from the header's (STREAMINFO's: a damaged header
 // would otherwise drop a channel or play at another speed, while the
 // checksum, computed from the frames, still matches) are reported.
-#include "AudioInput.h"
-#include "InputFile.h"
+#include "reading/AudioInput.h"
+#include "reading/InputFile.h"
 
 namespace render
 {

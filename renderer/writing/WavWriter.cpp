@@ -1,4 +1,4 @@
-#include "WavWriter.h"
+#include "writing/WavWriter.h"
 
 namespace render
 {

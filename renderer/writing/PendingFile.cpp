@@ -1,6 +1,6 @@
-#include "PendingFile.h"
+#include "writing/PendingFile.h"
 #include "Failure.h"
-#include "Interrupts.h"
+#include "batch/Interrupts.h"
 #include "NativeFiles.h"
 
 #if ZEVO_RENDER_POSIX

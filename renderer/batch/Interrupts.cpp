@@ -1,4 +1,4 @@
-#include "Interrupts.h"
+#include "batch/Interrupts.h"
 
 #include <atomic>
 #include <csignal>

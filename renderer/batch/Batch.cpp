@@ -1,7 +1,7 @@
-#include "Batch.h"
+#include "batch/Batch.h"
 #include "NativeFiles.h"
-#include "Progress.h"
-#include "Workers.h"
+#include "batch/Progress.h"
+#include "batch/Workers.h"
 
 #include <iostream>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "Workers.h"
+#include "batch/Workers.h"
 #include "Failure.h"
-#include "Interrupts.h"
+#include "batch/Interrupts.h"
 #include "NativeFiles.h"
-#include "PendingFile.h"
+#include "writing/PendingFile.h"
 #include "Summary.h"
 
 #if ZEVO_RENDER_POSIX

@@ -1,8 +1,8 @@
 // The AIFF container and AIFF-C: the common chunk, the sound data chunk, and
 // the compression types that are plain samples.
-#include "ChunkReader.h"
+#include "reading/ChunkReader.h"
 #include "Failure.h"
-#include "SoundData.h"
+#include "reading/SoundData.h"
 
 #include <cmath>
 #include <optional>

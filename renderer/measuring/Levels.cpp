@@ -1,4 +1,4 @@
-#include "Levels.h"
+#include "measuring/Levels.h"
 
 #include <cmath>
 #include <limits>
