@@ -56,8 +56,10 @@ TEST (RenderHeadless, NeverTalksToTheDisplayItIsGiven)
             render.kill();
         const auto output = render.readAllProcessOutput();
 
-        EXPECT_TRUE (finished) << plugin << ": still running after a minute\n" << output;
-        EXPECT_EQ (render.getExitCode(), 0u) << plugin << "\n" << output;
+        EXPECT_TRUE (finished) << plugin << ": still running after a minute\n"
+                               << output;
+        EXPECT_EQ (render.getExitCode(), 0u) << plugin << "\n"
+                                             << output;
         EXPECT_FALSE (display.wasContacted()) << plugin;
     }
 }
