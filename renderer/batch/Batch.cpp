@@ -67,8 +67,8 @@ namespace render
             void print (const Outcome& outcome)
             {
                 bar.clear();
-                if (outcome.warning.isNotEmpty())
-                    std::cerr << "zevo-render: warning: " << shownText (outcome.warning) << "\n"
+                for (const auto& warning : outcome.warnings)
+                    std::cerr << "zevo-render: warning: " << shownText (warning) << "\n"
                               << std::flush;
                 if (! outcome.ok)
                     std::cerr << "zevo-render: " << shownText (outcome.reason) << "\n"

@@ -22,10 +22,11 @@ namespace render
             }
         }
 
-        juce::File defaultWav (const Options& options, const juce::File& input, const juce::File& workingDirectory)
+        juce::File defaultOutput (const Options& options, const juce::File& input, const juce::File& workingDirectory)
         {
-            const auto name = input == juce::File() ? juce::String ("zevo-render-default.wav")
-                                                    : input.getFileNameWithoutExtension() + "-umbra.wav";
+            const auto extension = "." + options.format.extension();
+            const auto name = input == juce::File() ? "zevo-render-default" + extension
+                                                    : input.getFileNameWithoutExtension() + "-umbra" + extension;
             if (options.output != juce::File())
                 return options.output;
             if (options.outputFolder != juce::File())
@@ -37,15 +38,17 @@ namespace render
 
         void checkJob (const Job& job, const std::vector<Job>& earlier, const Options& options)
         {
-            if (! job.wav.hasFileExtension ("wav"))
-                throw UserError ("the output is written as WAV, so its name must end in .wav: " + job.wav.getFullPathName());
+            const auto extension = options.format.extension();
+            if (! job.output.hasFileExtension (extension))
+                throw UserError ("the output is written as " + extension.toUpperCase() + ", so its name must end in ." + extension + ": "
+                                 + job.output.getFullPathName());
 
             for (const auto& other : earlier)
-                if (sameFile (other.wav, job.wav))
+                if (sameFile (other.output, job.output))
                     throw UserError (other.inputName() + " and " + job.inputName() + " would both be rendered to "
-                                     + job.wav.getFullPathName() + "; give them different names or render them separately");
+                                     + job.output.getFullPathName() + "; give them different names or render them separately");
 
-            if (job.input != juce::File() && ! options.overwrite && sameFile (job.wav, job.input))
+            if (job.input != juce::File() && ! options.overwrite && sameFile (job.output, job.input))
                 throw UserError ("refusing to overwrite the input " + job.input.getFullPathName()
                                  + "; give another --out, or --overwrite to replace it");
         }
@@ -57,7 +60,7 @@ namespace render
             for (const auto& job : jobs)
                 for (const auto& other : jobs)
                     if (&job != &other && other.input != juce::File()
-                        && (sameFile (job.wav, other.input) || (job.png != juce::File() && sameFile (job.png, other.input))))
+                        && (sameFile (job.output, other.input) || (job.png != juce::File() && sameFile (job.png, other.input))))
                         throw UserError ("rendering " + job.inputName() + " would replace " + other.input.getFullPathName()
                                          + ", another input of this call");
         }
@@ -79,9 +82,9 @@ namespace render
         {
             Job job;
             job.input = input;
-            job.wav = defaultWav (options, input, workingDirectory);
+            job.output = defaultOutput (options, input, workingDirectory);
             if (options.picture)
-                job.png = job.wav.withFileExtension ("png");
+                job.png = job.output.withFileExtension ("png");
             job.seconds = input == juce::File() ? 8.0 : lengthInSeconds (input);
             checkJob (job, jobs, options);
             jobs.push_back (job);
@@ -94,7 +97,7 @@ namespace render
     {
         auto folder = options.outputFolder;
         if (folder == juce::File() && options.output == juce::File() && jobs.size() == 1 && jobs[0].input == juce::File())
-            folder = jobs[0].wav.getParentDirectory();  // out/ for the built-in programme
+            folder = jobs[0].output.getParentDirectory();  // out/ for the built-in programme
 
         if (folder == juce::File() || isFolder (folder))
             return {};

@@ -11,15 +11,16 @@ namespace render
 {
     struct Job
     {
-        juce::File input;  // none: the built-in programme
-        juce::File wav;
+        juce::File input;      // none: the built-in programme
+        juce::File output;     // the WAV or FLAC
         juce::File png;        // none when the picture is skipped
         double seconds = 0.0;  // the input's length, for the progress bar (0 when unreadable)
 
         juce::String inputName() const;  // the path, or "built-in programme"
     };
 
-    // Throws UserError when a destination is not a .wav, would replace an
+    // Throws UserError when a destination is not named for its format
+    // (.wav or .flac), would replace an
     // input without --overwrite, is shared by two inputs, or lies in an
     // output folder that cannot be made.
     std::vector<Job> planJobs (const Options& options, const juce::File& workingDirectory);

@@ -65,7 +65,7 @@ namespace render
             auto* object = new juce::DynamicObject();
             object->setProperty ("index", (juce::int64) index);
             object->setProperty ("input", job.input == juce::File() ? juce::String() : job.input.getFullPathName());
-            object->setProperty ("wav", job.wav.getFullPathName());
+            object->setProperty ("output", job.output.getFullPathName());
             object->setProperty ("png", job.png == juce::File() ? juce::String() : job.png.getFullPathName());
             object->setProperty ("seconds", job.seconds);
             return object;
@@ -76,7 +76,7 @@ namespace render
             const auto file = [] (const juce::var& path) { return path.toString().isEmpty() ? juce::File() : juce::File (path.toString()); };
             Job job;
             job.input = file (json["input"]);
-            job.wav = file (json["wav"]);
+            job.output = file (json["output"]);
             job.png = file (json["png"]);
             job.seconds = json["seconds"];
             return job;
@@ -287,7 +287,7 @@ namespace render
 
                 // Killed (by the out-of-memory killer, say), it could remove
                 // nothing itself.
-                for (const auto& file : { jobs[*current].wav, jobs[*current].png })
+                for (const auto& file : { jobs[*current].output, jobs[*current].png })
                     if (file != juce::File())
                         PendingFile::removeLeftoversOf (file, process);
 

@@ -357,11 +357,12 @@ namespace render
 
         g.setColour (Colours::text);
         g.setFont (font (24.0f, true));
-        g.drawText (text.title, plotLeft, 18, plotRight - plotLeft, 30, juce::Justification::centredLeft, true);
+        g.drawText (text.title, plotLeft, 12, plotRight - plotLeft, 30, juce::Justification::centredLeft, true);
         g.setColour (Colours::muted);
         g.setFont (font (14.0f));
-        g.drawText (text.details, plotLeft, 52, plotRight - plotLeft, 18, juce::Justification::centredLeft, true);
-        g.drawText (text.settings, plotLeft, 72, plotRight - plotLeft, 18, juce::Justification::centredLeft, true);
+        g.drawText (text.details, plotLeft, 44, plotRight - plotLeft, 18, juce::Justification::centredLeft, true);
+        g.drawText (text.loudness, plotLeft, 62, plotRight - plotLeft, 18, juce::Justification::centredLeft, true);
+        g.drawText (text.settings, plotLeft, 80, plotRight - plotLeft, 18, juce::Justification::centredLeft, true);
 
         const auto duration = juce::jmax (1.0e-3, data.durationSeconds);
 

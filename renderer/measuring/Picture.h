@@ -73,6 +73,7 @@ namespace render
     {
         juce::String title;     // e.g. "ZEVO DORO UMBRA: drums.wav"
         juce::String details;   // rate, channels, length, latency
+        juce::String loudness;  // input and output loudness, or empty
         juce::String settings;  // the parameter values the render used
     };
 

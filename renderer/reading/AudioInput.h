@@ -7,6 +7,8 @@
 // says, whose data breaks off, whose header contradicts its audio, or that
 // changes while it is read is refused with the reason, never padded with
 // silence or made of what is not audio.
+#include "metadata/Metadata.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
@@ -28,6 +30,9 @@ namespace render
         // such as a header that was never finalised; empty otherwise.
         const juce::String& warning() const noexcept { return note; }
 
+        // What the file says besides its audio, as far as it is whole.
+        const Metadata& metadata() const noexcept { return tags; }
+
         // Reads the next count samples of every channel into the start of
         // destination. Throws UserError, naming the file, when its data
         // breaks off or cannot be decoded, or, once the last samples are
@@ -41,6 +46,7 @@ namespace render
         juce::String format;
         int bits = 0;
         juce::String note;
+        Metadata tags;
     };
 
     // WAV (RIFF or RF64), AIFF (or AIFF-C) or FLAC, mono or stereo. Throws

@@ -1,8 +1,10 @@
 #include "reading/FlacInput.h"
+#include "metadata/RiffChunks.h"
 #include "Failure.h"
 
 #include <FLAC/stream_decoder.h>
 
+#include <cstring>
 #include <optional>
 
 namespace render
@@ -38,6 +40,11 @@ namespace render
                 // The header's checksum of the whole audio catches damage
                 // that happens to pass each frame's own check.
                 FLAC__stream_decoder_set_md5_checking (decoder.get(), true);
+                // The tags, pictures and the chunks of a WAV kept as flac
+                // --keep-foreign-metadata keeps them, for the output.
+                FLAC__stream_decoder_set_metadata_respond (decoder.get(), FLAC__METADATA_TYPE_VORBIS_COMMENT);
+                FLAC__stream_decoder_set_metadata_respond (decoder.get(), FLAC__METADATA_TYPE_PICTURE);
+                FLAC__stream_decoder_set_metadata_respond_application (decoder.get(), (const FLAC__byte*) "riff");
                 if (FLAC__stream_decoder_init_stream (decoder.get(), readCallback, seekCallback, tellCallback, lengthCallback, endCallback,
                                                       writeCallback, metadataCallback, errorCallback, this)
                         != FLAC__STREAM_DECODER_INIT_STATUS_OK
@@ -46,6 +53,14 @@ namespace render
                     file->checkUnchanged();
                     throw UserError ("cannot read " + name() + ": not a FLAC file that can be decoded");
                 }
+                // A metadata block that is damaged is skipped by the decoder
+                // and is no reason to refuse the audio.
+                if (error == FLAC__STREAM_DECODER_ERROR_STATUS_BAD_METADATA)
+                {
+                    tags.leftOut.add (name() + ": a metadata block is damaged and is left out");
+                    error.reset();
+                }
+                metadataRead = true;
                 if (channelCount < 1 || channelCount > 2)
                     throw UserError (name() + " has " + juce::String (channelCount)
                                      + " channels; only mono and stereo files can be rendered");
@@ -235,11 +250,80 @@ namespace render
                 return static_cast<FlacInput*> (self)->write (frame, buffer);
             }
 
+            // A tag that is not FIELD=value in UTF-8, a picture that breaks
+            // the format's rules, or a riff block that is not a whole chunk
+            // is left out; everything else is kept as it is.
+            void keep (const FLAC__StreamMetadata& block)
+            {
+                if (block.type == FLAC__METADATA_TYPE_VORBIS_COMMENT)
+                {
+                    const auto& comments = block.data.vorbis_comment;
+                    for (FLAC__uint32 i = 0; i < comments.num_comments; ++i)
+                    {
+                        const auto& entry = comments.comments[i];
+                        if (FLAC__format_vorbiscomment_entry_is_legal (entry.entry, entry.length))
+                            tags.vorbisComments.add (juce::String::fromUTF8 ((const char*) entry.entry, (int) entry.length));
+                        else
+                            tags.leftOut.add (name() + ": a tag that is not FIELD=value in UTF-8 is left out");
+                    }
+                }
+                else if (block.type == FLAC__METADATA_TYPE_PICTURE)
+                {
+                    const auto& picture = block.data.picture;
+                    const char* violation = nullptr;
+                    if (! FLAC__format_picture_is_legal (&picture, &violation))
+                    {
+                        tags.leftOut.add (name() + ": a picture is damaged (" + juce::String (violation) + ") and is left out");
+                        return;
+                    }
+                    FlacPicture kept;
+                    kept.type = (juce::uint32) picture.type;
+                    kept.mimeType = juce::String (picture.mime_type);
+                    kept.description = juce::String::fromUTF8 ((const char*) picture.description);
+                    kept.width = picture.width;
+                    kept.height = picture.height;
+                    kept.depth = picture.depth;
+                    kept.colours = picture.colors;
+                    kept.data = juce::MemoryBlock (picture.data, picture.data_length);
+                    tags.pictures.push_back (std::move (kept));
+                }
+                else if (block.type == FLAC__METADATA_TYPE_APPLICATION)
+                {
+                    keepRiffBlock (block.data.application.data, block.length >= 4 ? block.length - 4 : 0);
+                }
+            }
+
+            void keepRiffBlock (const FLAC__byte* bytes, unsigned length)
+            {
+                // The file header comes first; each block after it is a chunk.
+                if (length == 12 && (std::memcmp (bytes, "RIFF", 4) == 0 || std::memcmp (bytes, "RF64", 4) == 0))
+                    return;
+                if (length < 8)
+                    return;
+                const auto id = juce::ByteOrder::bigEndianInt (bytes);
+                const auto size = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
+                const auto kind = keptChunkName (id, bytes + 8, juce::jmin (size, (juce::int64) length - 8));
+                if (! kind.has_value())
+                    return;
+                // The chunk and its pad byte, or the chunk alone.
+                if (size + 8 != (juce::int64) length && size + 9 != (juce::int64) length)
+                {
+                    tags.leftOut.add (name() + ": its " + *kind + " chunk (in an APPLICATION riff block) is damaged and is left out");
+                    return;
+                }
+                keepChunk (tags, { *kind, id, juce::MemoryBlock (bytes + 8, (size_t) size) }, name());
+            }
+
             static void metadataCallback (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* self)
             {
                 auto& input = *static_cast<FlacInput*> (self);
                 if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
+                {
+                    // Once: counting a stream's length reads its metadata again.
+                    if (! input.metadataRead)
+                        input.keep (*metadata);
                     return;
+                }
                 const auto& info = metadata->data.stream_info;
                 input.channelCount = (int) info.channels;
                 input.rate = (double) info.sample_rate;
@@ -266,6 +350,7 @@ namespace render
             std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder { FLAC__stream_decoder_new() };
             juce::String contradiction;  // how a frame's header differs from STREAMINFO
             bool gotStreamInfo = false;
+            bool metadataRead = false;
             bool counting = false, finished = false;
             juce::int64 counted = 0;
             std::optional<FLAC__StreamDecoderErrorStatus> error;

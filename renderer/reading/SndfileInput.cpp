@@ -43,6 +43,7 @@ namespace render
                 format = sound.format;
                 bits = sound.bitsPerSample;
                 note = sound.warning;
+                tags = std::move (sound.metadata);
 
                 // The samples alone, from the first to the last that was found.
                 SF_VIRTUAL_IO io {};

@@ -7,6 +7,7 @@
 // with the file is how a cut-off file is told from a whole one, and a header
 // a recorder never finished from an empty file. What is found here is the
 // whole truth about the container: the decoder is handed the samples alone.
+#include "metadata/Metadata.h"
 #include "reading/InputFile.h"
 
 namespace render
@@ -34,6 +35,7 @@ namespace render
         juce::int64 offset = 0;  // the first byte of the first sample
         juce::int64 frames = 0;  // what is read
         juce::String warning;    // something the user should know, or empty
+        Metadata metadata;       // the chunks kept for the output
 
         int bytesPerFrame() const noexcept { return channels * bytesPerSample; }
     };

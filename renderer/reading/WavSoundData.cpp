@@ -1,5 +1,6 @@
 // The WAV container, RIFF and RF64: its format chunk, its data chunk, and
 // the sizes a recorder writes only when it stops.
+#include "metadata/RiffChunks.h"
 #include "reading/ChunkReader.h"
 #include "Failure.h"
 #include "reading/SoundData.h"
@@ -86,6 +87,32 @@ namespace render
             }
         }
 
+        // A chunk of a kind the output keeps, read whole, or left out with
+        // the reason: cut short, or larger than metadata ever is.
+        void keepChunkOf (InputFile& file, const Chunk& chunk, Metadata& metadata)
+        {
+            unsigned char kind[4] {};
+            file.read (chunk.body, kind, 4);
+            const auto name = keptChunkName (chunk.id, kind, chunk.size);
+            if (! name.has_value())
+                return;
+            const auto source = file.name();
+            if ((juce::int64) chunk.size > largestKeptChunk)
+            {
+                metadata.leftOut.add (source + ": its " + *name + " chunk is " + juce::String ((juce::int64) chunk.size)
+                                      + " bytes, more than metadata ever is, and is left out");
+                return;
+            }
+            RiffChunk kept { *name, chunk.id, juce::MemoryBlock (chunk.size) };
+            if (chunk.body + chunk.size > file.size()
+                || file.read (chunk.body, kept.body.getData(), (int) chunk.size) != (int) chunk.size)
+            {
+                metadata.leftOut.add (source + ": its " + *name + " chunk is cut short by the end of the file and is left out");
+                return;
+            }
+            keepChunk (metadata, std::move (kept), source);
+        }
+
         juce::String encodingNotRead (const Format& format)
         {
             return "its samples are stored as format 0x" + juce::String::toHexString ((int) format.tag).paddedLeft ('0', 4)
@@ -105,11 +132,16 @@ namespace render
         std::optional<Chunk> data;
         juce::int64 ds64 = -1;  // where the ds64 chunk's contents are
         bool lengthNeverWritten = false;
-        for (auto position = (juce::int64) 12; ! (format.has_value() && data.has_value());)
+        Metadata metadata;
+        // Every chunk, those after the audio too (where many writers put
+        // LIST-INFO and cue points), up to a number no real file reaches.
+        auto position = (juce::int64) 12;
+        for (int count = 0; count < 100000; ++count)
         {
             const auto chunk = chunks.at (position);
             if (! chunk.has_value())
                 break;
+            position = chunk->next();
             if (rf64 && chunk->id == ChunkReader::fourCC ("ds64") && chunk->size >= 24)
             {
                 ds64 = chunk->body;
@@ -127,8 +159,17 @@ namespace render
                 lengthNeverWritten = (! rf64 && chunk->size == placeholder) || (sizeZero && ! chunks.onlyChunksFrom (chunk->body));
                 if (lengthNeverWritten)
                     break;
+                // An RF64's data chunk gives its size in the ds64 chunk.
+                if (rf64 && chunk->size == placeholder && ds64 >= 0)
+                {
+                    const auto bytes = (juce::int64) chunks.read64 (ds64 + 8);
+                    position = chunk->body + bytes + (bytes & 1);
+                }
             }
-            position = chunk->next();
+            else
+            {
+                keepChunkOf (file, *chunk, metadata);
+            }
         }
         if (! format.has_value() || ! data.has_value())
             throw UserError ("cannot read " + file.name() + ": the audio in it cannot be found");
@@ -148,6 +189,7 @@ namespace render
         sound.encoding = storage->first;
         sound.bytesPerSample = storage->second;
         sound.offset = data->body;
+        sound.metadata = std::move (metadata);
         const auto available = juce::jmax ((juce::int64) 0, file.size() - sound.offset) / sound.bytesPerFrame();
 
         if (lengthNeverWritten)

@@ -1,29 +1,31 @@
 #pragma once
 
-// The rendered audio as a WAV file, written a stretch at a time.
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <memory>
+// A WAV output (WavLayout.h): 16- or 24-bit integer or 32-bit float, RF64
+// once it passes 4 GiB, with its metadata chunks before the audio.
+#include "writing/AudioWriter.h"
+#include "writing/WavLayout.h"
 
 namespace render
 {
-    class WavWriter
+    class WavWriter final : public AudioWriter
     {
     public:
-        // 24-bit integer or 32-bit float, into the stream (which must seek,
-        // for the header's sizes at the end), named in messages as file.
-        // Throws std::runtime_error when the format refuses the rate or
-        // channels.
-        WavWriter (std::unique_ptr<juce::OutputStream> stream, const juce::File& file, double sampleRate, int channels, bool asFloat);
+        WavWriter (std::unique_ptr<juce::OutputStream> stream, const juce::File& file, const WavShape& shape,
+                   const std::vector<RiffChunk>& chunks, const SampleQuantiser& quantiser);
 
-        // Throws std::runtime_error when writing fails (a full disk).
-        void write (const juce::AudioBuffer<float>& audio, int start, int count);
-
-        // Completes the header; throws std::runtime_error on failure.
-        void finish();
+        void write (const juce::AudioBuffer<float>& audio, int start, int count) override;
+        void finish (const std::vector<RiffChunk>& chunks) override;
+        bool rf64() const override { return isRf64; }
 
     private:
+        std::unique_ptr<juce::OutputStream> stream;
         juce::File file;
-        std::unique_ptr<juce::AudioFormatWriter> writer;
+        WavShape shape;
+        const SampleQuantiser& quantiser;
+        size_t headerBytes = 0;
+        juce::uint64 frames = 0;
+        bool isRf64 = false;
+        std::vector<int> integers;
+        std::vector<char> bytes;
     };
 }

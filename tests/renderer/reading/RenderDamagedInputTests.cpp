@@ -259,9 +259,12 @@ TEST_P (InputFiles, RenderAsFfmpegDecodesThemOrAreRefusedWithTheirNameAndTheReal
     std::sort (expected.begin(), expected.end());
     EXPECT_EQ (scratch.names ("in"), expected);
 
+    // The same audio: the metadata each carries (what ffmpeg or sox wrote
+    // into the file) may differ.
     const auto judged = scratch.shell ("exec \"$1\" --float --no-picture judge.wav", { testpaths::renderExe });
     ASSERT_EQ (judged.exitCode, 0) << judged.output;
-    const auto same = scratch.shell ("exec cmp judge-umbra.wav in/*-umbra.wav");
+    const auto same = scratch.shell ("ffmpeg -v error -i judge-umbra.wav -f f32le judge.raw && ffmpeg -v error -i in/*-umbra.wav -f f32le rendered.raw"
+                                     " && exec cmp judge.raw rendered.raw");
     EXPECT_EQ (same.exitCode, 0) << same.output;
 }
 
