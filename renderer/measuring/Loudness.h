@@ -6,6 +6,11 @@
 // needed. Its histogram mode keeps the memory the same at any length (each
 // 400 ms block's loudness is kept to 0.1 LU, well inside what the figures
 // are read to).
+//
+// The loudness range (EBU Tech 3342) is taken from the short-term loudness
+// libebur128 gives every 100 ms, kept in a histogram of hundredths of an LU:
+// the library's own range samples it once a second, which on programme that
+// swells slowly can land on the same few points of every swell.
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <ebur128.h>
@@ -53,6 +58,7 @@ namespace render
         int untilNextReading;  // samples to the next 100 ms step
         juce::int64 measured = 0;
         double maxMomentary = -HUGE_VAL, maxShortTerm = -HUGE_VAL;
+        std::vector<juce::uint32> shortTermHistogram;  // from -70 LUFS up, in hundredths of an LU
         std::vector<float> interleaved;
         const juce::AudioBuffer<float>* source = nullptr;
         int sourceStart = 0;

@@ -96,7 +96,13 @@ namespace render
         if (chunk.name == "iXML")
         {
             const auto text = textOf (static_cast<const char*> (chunk.body.getData()), size);
-            if (text.trim().isEmpty() || juce::parseXML (text) == nullptr)
+            // The framework's parser accepts a document cut off inside its
+            // root element, so its end is looked for too.
+            juce::XmlDocument document (text);
+            const auto root = document.getDocumentElement();
+            const auto trimmed = text.trim();
+            if (root == nullptr || document.getLastParseError().isNotEmpty()
+                || ! (trimmed.endsWith ("</" + root->getTagName() + ">") || (trimmed.endsWith ("/>") && root->getNumChildElements() == 0)))
                 return "it is not XML";
             return {};
         }

@@ -4,6 +4,7 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -61,6 +62,7 @@ namespace render
                     error.reset();
                 }
                 metadataRead = true;
+                noteBlocksTheDecoderDropped();
                 if (channelCount < 1 || channelCount > 2)
                     throw UserError (name() + " has " + juce::String (channelCount)
                                      + " channels; only mono and stereo files can be rendered");
@@ -250,6 +252,69 @@ namespace render
                 return static_cast<FlacInput*> (self)->write (frame, buffer);
             }
 
+            struct BlockInFile
+            {
+                int type;
+                juce::int64 body, length;
+            };
+
+            // The metadata blocks in the file, read from their headers: the
+            // decoder drops a block it cannot parse, or the tags of a Vorbis
+            // comment block from a tag whose length runs past the block,
+            // without a word.
+            std::vector<BlockInFile> blocksInFile() const
+            {
+                std::vector<BlockInFile> blocks;
+                unsigned char header[10] {};
+                juce::int64 position = 0;
+                if (file->read (0, header, 10) == 10 && std::memcmp (header, "ID3", 3) == 0)
+                    position = 10 + (((header[6] & 0x7f) << 21) | ((header[7] & 0x7f) << 14) | ((header[8] & 0x7f) << 7) | (header[9] & 0x7f))
+                               + ((header[5] & 0x10) != 0 ? 10 : 0);
+                if (file->read (position, header, 4) != 4 || std::memcmp (header, "fLaC", 4) != 0)
+                    return blocks;
+                for (position += 4; blocks.size() < 1000 && file->read (position, header, 4) == 4;)
+                {
+                    const auto length = ((juce::int64) header[1] << 16) | ((juce::int64) header[2] << 8) | header[3];
+                    blocks.push_back ({ header[0] & 0x7f, position + 4, length });
+                    position += 4 + length;
+                    if ((header[0] & 0x80) != 0)
+                        break;
+                }
+                return blocks;
+            }
+
+            // How many tags a Vorbis comment block says it holds.
+            juce::int64 tagsAnnounced (const BlockInFile& block) const
+            {
+                unsigned char bytes[4] {};
+                if (block.length < 8 || file->read (block.body, bytes, 4) != 4)
+                    return 0;
+                const auto vendor = (juce::int64) juce::ByteOrder::littleEndianInt (bytes);
+                if (8 + vendor > block.length || file->read (block.body + 4 + vendor, bytes, 4) != 4)
+                    return 0;
+                return (juce::int64) juce::ByteOrder::littleEndianInt (bytes);
+            }
+
+            void noteBlocksTheDecoderDropped()
+            {
+                int comments = 0, pictures = 0;
+                juce::int64 announced = 0;
+                for (const auto& block : blocksInFile())
+                {
+                    comments += block.type == FLAC__METADATA_TYPE_VORBIS_COMMENT ? 1 : 0;
+                    pictures += block.type == FLAC__METADATA_TYPE_PICTURE ? 1 : 0;
+                    if (block.type == FLAC__METADATA_TYPE_VORBIS_COMMENT && comments == 1)
+                        announced = tagsAnnounced (block);
+                }
+                if (comments > commentBlocks)
+                    tags.leftOut.add (name() + ": its tags (VORBIS_COMMENT) are damaged and are left out");
+                else if (announced > tagsDelivered)
+                    tags.leftOut.add (name() + ": its tags (VORBIS_COMMENT) are damaged: " + juce::String (announced - tagsDelivered) + " of "
+                                      + juce::String (announced) + " are left out");
+                if (pictures > pictureBlocks)
+                    tags.leftOut.add (name() + ": a picture (PICTURE) is damaged and is left out");
+            }
+
             // A tag that is not FIELD=value in UTF-8, a picture that breaks
             // the format's rules, or a riff block that is not a whole chunk
             // is left out; everything else is kept as it is.
@@ -257,7 +322,10 @@ namespace render
             {
                 if (block.type == FLAC__METADATA_TYPE_VORBIS_COMMENT)
                 {
+                    ++commentBlocks;
                     const auto& comments = block.data.vorbis_comment;
+                    if (commentBlocks == 1)
+                        tagsDelivered = (juce::int64) comments.num_comments;
                     for (FLAC__uint32 i = 0; i < comments.num_comments; ++i)
                     {
                         const auto& entry = comments.comments[i];
@@ -269,6 +337,7 @@ namespace render
                 }
                 else if (block.type == FLAC__METADATA_TYPE_PICTURE)
                 {
+                    ++pictureBlocks;
                     const auto& picture = block.data.picture;
                     const char* violation = nullptr;
                     if (! FLAC__format_picture_is_legal (&picture, &violation))
@@ -351,6 +420,8 @@ namespace render
             juce::String contradiction;  // how a frame's header differs from STREAMINFO
             bool gotStreamInfo = false;
             bool metadataRead = false;
+            int commentBlocks = 0, pictureBlocks = 0;  // as the decoder handed them over
+            juce::int64 tagsDelivered = 0;             // of the first Vorbis comment block
             bool counting = false, finished = false;
             juce::int64 counted = 0;
             std::optional<FLAC__StreamDecoderErrorStatus> error;
