@@ -249,8 +249,9 @@ namespace render
         outcome.ok = json["ok"];
         outcome.userError = json["userError"];
         outcome.reason = json["reason"].toString();
-        for (const auto& warning : *json["warnings"].getArray())
-            outcome.warnings.add (warning.toString());
+        if (const auto* warnings = json["warnings"].getArray())
+            for (const auto& warning : *warnings)
+                outcome.warnings.add (warning.toString());
         outcome.summary = json["summary"].toString();
         outcome.report = json["report"];
         return outcome;
