@@ -91,13 +91,11 @@ namespace render
 
     juce::String describeLoudness (const Loudness& loudness)
     {
-        const auto figure = [] (const std::optional<double>& value, const char* unit) {
-            return value.has_value() ? juce::String (*value, 1) + " " + unit : juce::String ("undefined");
-        };
-        if (! loudness.integratedLufs.has_value() && ! loudness.truePeakDbtp.has_value())
-            return "none measured (silence)";
-        return figure (loudness.integratedLufs, "LUFS") + ", range " + figure (loudness.rangeLu, "LU") + ", true peak "
-               + (loudness.truePeakDbtp.has_value() ? juce::String (*loudness.truePeakDbtp, 1) + " dBTP" : juce::String ("-inf dBTP"));
+        const auto peak = loudness.truePeakDbtp.has_value() ? juce::String (*loudness.truePeakDbtp, 1) + " dBTP" : juce::String ("-inf dBTP");
+        if (! loudness.integratedLufs.has_value())
+            return loudness.truePeakDbtp.has_value() ? "no integrated loudness (shorter than 0.4 s, or all below the gate), true peak " + peak
+                                                     : juce::String ("none measured (silence)");
+        return juce::String (*loudness.integratedLufs, 1) + " LUFS, range " + juce::String (loudness.rangeLu.value_or (0.0), 1) + " LU, true peak " + peak;
     }
 
     juce::var summaryAsJson (const SummaryFacts& facts)
