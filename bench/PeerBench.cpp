@@ -16,7 +16,7 @@
 // output minus input, where the input has signal), output aligned by the
 // latency the plug-in reports.
 #include "../renderer/DefaultProgramme.h"
-#include "../renderer/Levels.h"
+#include "../renderer/measuring/Levels.h"
 #include "PluginBundles.h"
 
 #include <algorithm>

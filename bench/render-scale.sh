@@ -16,7 +16,10 @@
 # largest of any one process: with --jobs, that of one worker).
 # ZEVO_BENCH_PARTS (default "lengths batch"): "lengths" for the 3- and
 # 60-minute files, "batch" for the eight one-minute files, "wav" for the
-# 60-minute file as a 24-bit WAV. ZEVO_BENCH_SCRATCH:
+# 60-minute file as a 24-bit WAV, "outputs" for the 60-minute file rendered
+# into each output format, with and without the loudness figures, "long" for
+# three hours of 96 kHz stereo 24-bit FLAC rendered into a 24-bit WAV (6.2 GB:
+# RF64), checked with ffprobe. ZEVO_BENCH_SCRATCH:
 # where the scratch folder goes (default TMPDIR or /tmp).
 set -euo pipefail
 
@@ -27,10 +30,12 @@ for exe in "${@:-build/tools/zevo-render}"; do
 done
 runs="${ZEVO_BENCH_RUNS:-3}"
 parts=" ${ZEVO_BENCH_PARTS:-lengths batch} "
-lengths=0 batches=0 wavs=0
+lengths=0 batches=0 wavs=0 outputs=0 long=0
 [[ $parts == *" lengths "* ]] && lengths=1
 [[ $parts == *" batch "* ]] && batches=1
 [[ $parts == *" wav "* ]] && wavs=1
+[[ $parts == *" outputs "* ]] && outputs=1
+[[ $parts == *" long "* ]] && long=1
 for tool in sox /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is needed (Debian packages sox and time)" >&2; exit 2; }
 done
@@ -39,6 +44,8 @@ parent="${ZEVO_BENCH_SCRATCH:-${TMPDIR:-/tmp}}"
 # The 60-minute input (about 0.9 GB as FLAC, 0.95 GB as WAV), its 24-bit
 # render (0.95 GB), the rest, and room to spare.
 needed_kb=$((3 * 1024 * 1024))
+# Three hours at 96 kHz: about 4 GB of FLAC and its 6.2 GB render.
+[ "$long" -eq 0 ] || needed_kb=$((needed_kb + 12 * 1024 * 1024))
 free_kb="$(df -Pk "$parent" | awk 'NR == 2 { print $4 }')"
 if [ "$free_kb" -lt "$needed_kb" ]; then
   echo "only $((free_kb / 1024)) MB free in $parent; the benchmark needs $((needed_kb / 1024)) MB (set ZEVO_BENCH_SCRATCH)" >&2
@@ -47,11 +54,11 @@ fi
 scratch="$(mktemp -d "$parent/zevo-render-scale.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 
-make_input() { # file, seconds
-  sox -q -n -r 44100 -c 2 -b 24 "$1" synth "$2" pinknoise pinknoise synth "$2" sine amod 0.05 50 gain -4
+make_input() { # file, seconds[, rate]
+  sox -q -n -r "${3:-44100}" -c 2 -b 24 "$1" synth "$2" pinknoise pinknoise synth "$2" sine amod 0.05 50 gain -4
 }
 
-declare -A best peak
+declare -A best peak long_check
 # Runs one command under GNU time, keeping the lowest wall-clock seconds and
 # the largest peak resident memory (MB) under the key.
 measure() { # key, command...
@@ -69,11 +76,26 @@ measure() { # key, command...
 }
 
 has_jobs() { "$1" --help | grep -q -- '--jobs'; }
+has_formats() { "$1" --help | grep -q -- '--format'; }
+
+# The output variants of the part "outputs": key, label, options.
+variants=(
+  "wav24quiet|WAV, 24-bit, --no-loudness|--no-loudness"
+  "wav24|WAV, 24-bit|"
+  "wav16|WAV, 16-bit, TPDF dither|--bits 16"
+  "flac24|FLAC, 24-bit|--format flac"
+  "flac16|FLAC, 16-bit, TPDF dither|--format flac --bits 16"
+)
 
 echo "making the inputs in $scratch ..." >&2
 if [ "$lengths" -eq 1 ]; then
   make_input "$scratch/3min.flac" 180
+fi
+if [ "$lengths" -eq 1 ] || [ "$outputs" -eq 1 ]; then
   make_input "$scratch/60min.flac" 3600
+fi
+if [ "$long" -eq 1 ]; then
+  make_input "$scratch/3h96k.flac" 10800 96000
 fi
 if [ "$batches" -eq 1 ]; then
   for n in 1 2 3 4 5 6 7 8; do make_input "$scratch/batch$n.flac" 60; done
@@ -94,6 +116,23 @@ for ((run = 1; run <= runs; run++)); do
     fi
     if [ "$wavs" -eq 1 ]; then
       measure "$i/wav" "$exe" "$scratch/60min.wav" --out "$scratch/out/render.wav"
+    fi
+    if [ "$outputs" -eq 1 ]; then
+      for variant in "${variants[@]}"; do
+        IFS='|' read -r key _ options <<<"$variant"
+        extension=wav
+        [[ $options == *flac* ]] && extension=flac
+        if has_formats "$exe"; then
+          # shellcheck disable=SC2086 # the options are words
+          measure "$i/$key" "$exe" "$scratch/60min.flac" --out "$scratch/out/render.$extension" $options
+        elif [ "$key" = wav24 ]; then
+          measure "$i/$key" "$exe" "$scratch/60min.flac" --out "$scratch/out/render.wav"
+        fi
+      done
+    fi
+    if [ "$long" -eq 1 ]; then
+      measure "$i/long" "$exe" "$scratch/3h96k.flac" --out "$scratch/out/render.wav"
+      long_check[$i]="$(head -c 4 "$scratch/out/render.wav"), $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$scratch/out/render.wav") s by ffprobe, $(stat -c %s "$scratch/out/render.wav") bytes"
     fi
     if [ "$batches" -eq 0 ]; then
       continue
@@ -125,6 +164,21 @@ for i in "${!binaries[@]}"; do
     echo "| --- | ---: | ---: | ---: |"
     printf '| 60 min, 44.1 kHz stereo 24-bit WAV | %.1f s | %.0f | %d MB |\n' "${best[$i/wav]}" \
       "$(awk -v w="${best[$i/wav]}" 'BEGIN { print 3600 / w }')" "${peak[$i/wav]}"
+  fi
+  if [ "$outputs" -eq 1 ]; then
+    echo
+    echo "| 60 min, 44.1 kHz stereo FLAC into | wall clock | times real time | peak memory |"
+    echo "| --- | ---: | ---: | ---: |"
+    for variant in "${variants[@]}"; do
+      IFS='|' read -r key label _ <<<"$variant"
+      [ -n "${best[$i/$key]:-}" ] || continue
+      printf '| %s | %.1f s | %.0f | %d MB |\n' "$label" "${best[$i/$key]}" \
+        "$(awk -v w="${best[$i/$key]}" 'BEGIN { print 3600 / w }')" "${peak[$i/$key]}"
+    done
+  fi
+  if [ "$long" -eq 1 ]; then
+    echo
+    printf '3 h, 96 kHz stereo FLAC into a 24-bit WAV: %.1f s, %d MB (%s)\n' "${best[$i/long]}" "${peak[$i/long]}" "${long_check[$i]}"
   fi
   [ "$batches" -eq 1 ] || continue
   echo

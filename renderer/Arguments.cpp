@@ -10,7 +10,8 @@ namespace render
         bool takesValue (const juce::String& name)
         {
             return name == "--out" || name == "--out-dir" || name == "--set" || name == "--block" || name == "--plugin"
-                   || name == "--preset" || name == "--save-preset" || name == "--jobs";
+                   || name == "--preset" || name == "--save-preset" || name == "--jobs" || name == "--format" || name == "--bits"
+                   || name == "--dither";
         }
 
         int parseWholeNumber (const juce::String& option, const juce::String& text, int largest, const juce::String& what)
@@ -57,6 +58,49 @@ namespace render
             options.preset = presetPath ("--preset", value, workingDirectory);
         }
 
+        // What --format, --bits, --float and --dither said, before they are
+        // checked against each other and --out.
+        struct FormatWords
+        {
+            juce::String container;  // "wav", "flac" or empty
+            int bits = 0;            // 0: not given
+            bool asFloat = false;
+            juce::String dither;
+        };
+
+        juce::String oneOf (const juce::String& option, const juce::String& value, const juce::StringArray& allowed)
+        {
+            const auto word = value.trim().toLowerCase();
+            if (! allowed.contains (word))
+                throw UserError (option + " takes " + allowed.joinIntoString (" or ") + ", not '" + value + "'");
+            return word;
+        }
+
+        OutputFormat chooseFormat (const FormatWords& words, const juce::File& output)
+        {
+            OutputFormat format;
+            auto container = words.container;
+            if (output != juce::File())
+            {
+                const auto named = output.getFileExtension().toLowerCase();
+                if (container.isEmpty() && named == ".flac")
+                    container = "flac";
+                if (container.isNotEmpty() && (named == ".wav" || named == ".flac") && named != "." + container)
+                    throw UserError ("--out names a " + named.substring (1).toUpperCase() + " file (" + output.getFullPathName() + ") but --format "
+                                     + container + " was given");
+            }
+            format.container = container == "flac" ? OutputFormat::Container::flac : OutputFormat::Container::wav;
+
+            if (words.asFloat && words.bits != 0 && words.bits != 32)
+                throw UserError ("--float means --bits 32, which --bits " + juce::String (words.bits) + " contradicts");
+            format.bits = words.asFloat ? 32 : words.bits != 0 ? words.bits
+                                                               : 24;
+            if (format.flac() && format.floatingPoint())
+                throw UserError ("FLAC holds 16- or 24-bit samples, not 32-bit float: give --bits 16 or 24, or write a WAV");
+            format.dither = words.dither != "none";
+            return format;
+        }
+
         void checkCombinations (const Options& options)
         {
             if (options.output != juce::File() && options.outputFolder != juce::File())
@@ -71,6 +115,7 @@ namespace render
     {
         Options options;
         options.bundle = defaultBundle();
+        FormatWords formatWords;
 
         auto optionsEnded = false;
         for (int i = 0; i < arguments.size(); ++i)
@@ -129,8 +174,18 @@ namespace render
                 choosePreset (options, value, workingDirectory);
             else if (name == "--save-preset")
                 options.savePreset = presetPath (name, value, workingDirectory);
+            else if (name == "--format")
+                formatWords.container = oneOf (name, value, { "wav", "flac" });
+            else if (name == "--bits")
+                formatWords.bits = oneOf (name, value, { "16", "24", "32" }).getIntValue();
             else if (name == "--float")
-                options.floatOutput = true;
+                formatWords.asFloat = true;
+            else if (name == "--dither")
+                formatWords.dither = oneOf (name, value, { "tpdf", "none" });
+            else if (name == "--strip-metadata")
+                options.keepMetadata = false;
+            else if (name == "--no-loudness")
+                options.loudness = false;
             else if (name == "--overwrite")
                 options.overwrite = true;
             else if (name == "--no-picture")
@@ -147,6 +202,7 @@ namespace render
                 throw UserError ("unknown option '" + name + "' (see --help)");
         }
 
+        options.format = chooseFormat (formatWords, options.output);
         checkCombinations (options);
         return options;
     }
@@ -164,12 +220,13 @@ difference beside each result.
                      stereo, any sample rate, by what they hold, whatever their
                      names; without any, a built-in programme of a few seconds
                      is rendered
-  --out PATH         where the WAV goes when there is one input (default:
+  --out PATH         where the output goes when there is one input (default:
                      <input>-umbra.wav beside the input, or
-                     out/zevo-render-default.wav for the built-in programme);
-                     the PNG goes beside it with the same name
-  --out-dir DIR      put every output in DIR as <input>-umbra.wav and .png
-                     (DIR is created if its parent exists)
+                     out/zevo-render-default.wav for the built-in programme;
+                     .flac with --format flac); the PNG goes beside it with
+                     the same name; a PATH ending in .flac writes FLAC
+  --out-dir DIR      put every output in DIR as <input>-umbra.wav (or .flac)
+                     and .png (DIR is created if its parent exists)
   --preset FILE      start from the settings in a VST3 preset (.vstpreset), as
                      a DAW exports them
   --preset NAME      start from a factory preset (where no file of that name
@@ -184,7 +241,16 @@ difference beside each result.
   --jobs N           render N files at once, each in a process of its own
                      with its own plug-in instance (default: one per core;
                      on Windows files render one after another)
-  --float            write 32-bit float WAVs (default 24-bit)
+  --format wav|flac  the output's format (default wav; FLAC through libFLAC,
+                     with its checksum)
+  --bits 16|24|32    bits per sample (default 24; 32 is float, WAV only)
+  --float            the same as --bits 32
+  --dither tpdf|none how 16-bit output is rounded (default tpdf: triangular
+                     dither, the same noise for the same file on every run)
+  --strip-metadata   write no metadata (by default a WAV's bext, iXML, cue
+                     points, their labels and LIST-INFO, and a FLAC's tags and
+                     pictures, are kept, each as the output's format holds it)
+  --no-loudness      skip the loudness figures (integrated, range, true peak)
   --overwrite        allow an output to replace its input file
   --plugin PATH      the .vst3 or .lv2 bundle to host (default: the VST3 this
                      build made, else the first in ~/.vst3, /usr/local/lib/vst3
@@ -205,7 +271,9 @@ Summaries come in the order of the inputs, whatever finishes first. A file
 that ends before its header says, whose data breaks off or contradicts its
 header, or that changes while it is read, fails: nothing is padded with
 silence. A WAV whose length was never written (a recording stopped
-abruptly) is read to its end, with a warning.
+abruptly) is read to its end, with a warning. A metadata chunk or tag that
+is damaged is left out, with a warning; the audio still renders. A WAV
+output past 4 GiB is written as RF64.
 
 Exit status: 0 when every render is written; 2 when an argument, file,
 parameter or path needs fixing and nothing was written; 1 when some inputs

@@ -1,6 +1,8 @@
 #pragma once
 
 // The command line of zevo-render, parsed into one plain record.
+#include "writing/OutputFormat.h"
+
 #include <juce_core/juce_core.h>
 
 #include <utility>
@@ -16,7 +18,7 @@ namespace render
     struct Options
     {
         juce::Array<juce::File> inputs;                               // none: render the built-in programme
-        juce::File output;                                            // --out: the one output's WAV
+        juce::File output;                                            // --out: the one output's WAV or FLAC
         juce::File outputFolder;                                      // --out-dir: where every output goes
         juce::File bundle;                                            // the VST3 or LV2 bundle to host
         juce::File preset;                                            // --preset: a .vstpreset to start from
@@ -24,8 +26,10 @@ namespace render
         juce::File savePreset;                                        // --save-preset: where the settings used go
         std::vector<std::pair<juce::String, juce::String>> settings;  // ID, value text, in the order given
         int blockSize = 512;
-        int jobs = 0;  // renders at once; 0 until set: one per core
-        bool floatOutput = false;
+        int jobs = 0;              // renders at once; 0 until set: one per core
+        OutputFormat format;       // --format, --bits, --dither (--float: --bits 32)
+        bool keepMetadata = true;  // --strip-metadata: none
+        bool loudness = true;      // --no-loudness: no loudness figures
         bool overwrite = false;
         bool picture = true;
         bool listParameters = false;

@@ -2,17 +2,17 @@
 // plug-in, hosted as a DAW hosts it, and writes each result as WAV with a PNG
 // picture and a summary. See usageText() for the command line.
 #include "Arguments.h"
-#include "Batch.h"
+#include "batch/Batch.h"
 #include "FactoryPresetList.h"
 #include "Failure.h"
-#include "Jobs.h"
+#include "batch/Jobs.h"
 #include "NativeFiles.h"
 #include "ParameterSettings.h"
-#include "PendingFile.h"
+#include "writing/PendingFile.h"
 #include "PluginSetup.h"
 #include "Presets.h"
 #include "Summary.h"
-#include "Workers.h"
+#include "batch/Workers.h"
 
 #include <juce_events/juce_events.h>
 

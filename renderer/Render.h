@@ -4,7 +4,7 @@
 // with the plug-in's reported latency compensated the way a DAW's bounce does.
 // The audio streams through: read, processed and handed on a stretch at a
 // time, so a render of any length takes the same memory.
-#include "AudioInput.h"
+#include "reading/AudioInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

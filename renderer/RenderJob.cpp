@@ -1,14 +1,17 @@
 #include "RenderJob.h"
-#include "AudioInput.h"
+#include "reading/AudioInput.h"
 #include "DefaultProgramme.h"
+#include "metadata/Bext.h"
+#include "metadata/OutputMetadata.h"
+#include "writing/AudioWriter.h"
+#include "writing/SampleQuantiser.h"
 #include "Failure.h"
-#include "Levels.h"
+#include "measuring/Levels.h"
 #include "NativeFiles.h"
 #include "ParameterSettings.h"
-#include "PendingFile.h"
-#include "Picture.h"
+#include "writing/PendingFile.h"
+#include "measuring/Picture.h"
 #include "Summary.h"
-#include "WavWriter.h"
 
 #include <optional>
 
@@ -43,6 +46,8 @@ namespace render
                            + "     latency " + juce::String (facts.latencySamples) + " samples, compensated"
                            + "     input peak " + juce::String (facts.input.peakDb, 1) + " dBFS, output peak "
                            + juce::String (facts.output.peakDb, 1) + " dBFS";
+            if (facts.inputLoudness.has_value() && facts.outputLoudness.has_value())
+                text.loudness = "loudness in: " + describeLoudness (*facts.inputLoudness) + "     out: " + describeLoudness (*facts.outputLoudness);
             text.settings = describeCurrentValues (instance, "     ");
             return text;
         }
@@ -51,10 +56,12 @@ namespace render
         // streams past, besides the level difference between the two.
         struct Measures
         {
-            Measures (const AudioInput& audio, bool forPicture) : level (audio.channels())
+            Measures (const AudioInput& audio, bool forPicture, bool forLoudness) : level (audio.channels())
             {
                 if (forPicture)
                     waveform.emplace (audio.length());
+                if (forLoudness)
+                    loudness.emplace (audio.channels(), audio.sampleRate());
             }
 
             void add (const juce::AudioBuffer<float>& audio, int start, int count)
@@ -62,11 +69,34 @@ namespace render
                 level.add (audio, start, count);
                 if (waveform.has_value())
                     waveform->add (audio, start, count);
+                if (loudness.has_value())
+                    loudness->add (audio, start, count);
+            }
+
+            std::optional<Loudness> loudnessFigures() const
+            {
+                return loudness.has_value() ? std::optional<Loudness> (loudness->result()) : std::nullopt;
             }
 
             LevelMeter level;
             std::optional<WaveformColumns> waveform;
+            std::optional<LoudnessMeter> loudness;
         };
+
+        // A bext of version 2 or later keeps the loudness of the audio it
+        // describes: the output's, measured for it even with --no-loudness.
+        bool bextWantsLoudness (OutputMetadata& metadata)
+        {
+            const auto* bext = metadata.find ("bext");
+            return bext != nullptr && bextVersion (bext->body) >= 2;
+        }
+
+        void putLoudnessInBext (OutputMetadata& metadata, const Loudness& loudness)
+        {
+            if (auto* bext = metadata.find ("bext"))
+                setBextLoudness (bext->body, { loudness.integratedLufs, loudness.rangeLu, loudness.truePeakDbtp, loudness.maxMomentaryLufs,
+                                               loudness.maxShortTermLufs });
+        }
 
         // Throws; its files appear only when all of it has succeeded.
         SummaryFacts renderFiles (const Job& job, const PluginSetup& setup, const Options& options, const ProgressCallback& progress)
@@ -75,14 +105,20 @@ namespace render
             auto& audio = *source.audio;
             auto instance = setup.instantiate (audio.sampleRate());
 
-            PendingFile wav (job.wav);
+            PendingFile result (job.output);
             std::optional<PendingFile> png;
             if (job.png != juce::File())
                 png.emplace (job.png);
 
-            WavWriter writer (wav.createOutputStream(), wav.destination(), audio.sampleRate(), audio.channels(), options.floatOutput);
+            const auto& format = options.format;
+            auto metadata = options.keepMetadata ? planOutputMetadata (audio.metadata(), format, audio.sampleRate(), audio.channels())
+                                                 : OutputMetadata();
+            SampleQuantiser quantiser (format);
+            auto writer = makeAudioWriter (result.createOutputStream(), result.destination(), format, audio.sampleRate(), audio.channels(),
+                                           audio.length(), metadata, quantiser);
+
             const auto seconds = (double) audio.length() / audio.sampleRate();
-            Measures input (audio, png.has_value()), output (audio, png.has_value());
+            Measures input (audio, png.has_value(), options.loudness), output (audio, png.has_value(), options.loudness || bextWantsLoudness (metadata));
             std::optional<DifferenceCurve> curve;
             if (png.has_value())
                 curve.emplace (seconds);
@@ -93,22 +129,30 @@ namespace render
 
             RenderStreams streams;
             streams.input = [&] (const juce::AudioBuffer<float>& samples, int start, int count) {
+                quantiser.seedFrom (samples, start, count);
                 input.add (samples, start, count);
                 difference.addInput (samples, start, count);
             };
             streams.output = [&] (const juce::AudioBuffer<float>& samples, int start, int count) {
-                writer.write (samples, start, count);
+                writer->write (samples, start, count);
                 output.add (samples, start, count);
                 difference.addOutput (samples, start, count);
             };
             streams.progress = progress;
             const auto rendered = renderThrough (*instance, audio, setup.blockSize(), streams);
-            writer.finish();
+
+            const auto outputLoudness = output.loudnessFigures();
+            if (outputLoudness.has_value())
+                putLoudnessInBext (metadata, *outputLoudness);
+            writer->finish (metadata.chunks);
 
             SummaryFacts facts;
             facts.inputName = job.inputName();
             facts.source = source.description;
-            facts.warning = audio.warning();
+            if (audio.warning().isNotEmpty())
+                facts.warnings.add (audio.warning());
+            if (options.keepMetadata)
+                facts.warnings.addArray (audio.metadata().leftOut);
             facts.bundle = setup.bundle();
             facts.sampleRate = audio.sampleRate();
             facts.channels = audio.channels();
@@ -117,11 +161,20 @@ namespace render
             facts.settings = currentValues (*instance);
             facts.input = input.level.level();
             facts.output = output.level.level();
+            if (options.loudness)
+            {
+                facts.inputLoudness = input.loudnessFigures();
+                facts.outputLoudness = outputLoudness;
+            }
             facts.difference = difference.result();
             facts.latencySamples = rendered.latencySamples;
             facts.renderSeconds = rendered.seconds;
-            facts.wav = wav.destination();
-            facts.floatWav = options.floatOutput;
+            facts.outputFile = result.destination();
+            facts.format = format;
+            facts.rf64 = writer->rf64();
+            facts.metadata = metadata.names (format);
+            facts.metadataStripped = ! options.keepMetadata;
+            facts.metadataNotes = metadata.notes;
 
             if (png.has_value())
             {
@@ -135,7 +188,7 @@ namespace render
             }
 
             // Only now does anything appear under its real name.
-            wav.commit();
+            result.commit();
             if (png.has_value())
             {
                 png->commit();
@@ -159,8 +212,8 @@ namespace render
         {
             const auto facts = renderFiles (job, setup, options, progress);
             outcome.ok = true;
-            if (facts.warning.isNotEmpty())
-                outcome.warning = namingTheInput (job, facts.warning);
+            for (const auto& warning : facts.warnings)
+                outcome.warnings.add (namingTheInput (job, warning));
             outcome.summary = formatSummary (facts);
             outcome.report = summaryAsJson (facts);
             return outcome;
@@ -184,7 +237,7 @@ namespace render
         object->setProperty ("ok", outcome.ok);
         object->setProperty ("userError", outcome.userError);
         object->setProperty ("reason", outcome.reason);
-        object->setProperty ("warning", outcome.warning);
+        object->setProperty ("warnings", juce::StringArray (outcome.warnings));
         object->setProperty ("summary", outcome.summary);
         object->setProperty ("report", outcome.report);
         return object;
@@ -196,7 +249,9 @@ namespace render
         outcome.ok = json["ok"];
         outcome.userError = json["userError"];
         outcome.reason = json["reason"].toString();
-        outcome.warning = json["warning"].toString();
+        if (const auto* warnings = json["warnings"].getArray())
+            for (const auto& warning : *warnings)
+                outcome.warnings.add (warning.toString());
         outcome.summary = json["summary"].toString();
         outcome.report = json["report"];
         return outcome;

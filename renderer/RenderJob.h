@@ -1,10 +1,10 @@
 #pragma once
 
-// One input rendered start to finish: its WAV (and PNG) written beside their
+// One input rendered start to finish: its WAV or FLAC (and PNG) written beside their
 // destinations and moved into place only when all of it has succeeded, and
 // what happened, ready to print. The same whether it runs in this process or
 // in a worker of a batch (Workers.h), so a file renders the same either way.
-#include "Jobs.h"
+#include "batch/Jobs.h"
 #include "PluginSetup.h"
 #include "Render.h"
 
@@ -13,11 +13,11 @@ namespace render
     struct Outcome
     {
         bool ok = false;
-        bool userError = false;  // the user can fix it, and nothing was written
-        juce::String reason;     // why it failed, naming the input
-        juce::String warning;    // rendered, but with something to know, naming the input
-        juce::String summary;    // the text summary of a render
-        juce::var report;        // the same, or the failure, as a JSON object for --json
+        bool userError = false;      // the user can fix it, and nothing was written
+        juce::String reason;         // why it failed, naming the input
+        juce::StringArray warnings;  // rendered, but with something to know, naming the input
+        juce::String summary;        // the text summary of a render
+        juce::var report;            // the same, or the failure, as a JSON object for --json
     };
 
     // Never throws: a failure is an outcome too.

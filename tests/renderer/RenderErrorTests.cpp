@@ -53,6 +53,14 @@ TEST (RenderErrors, SayWhatIsWrongExitWith2AndWriteNothing)
         { "plug-in that is no bundle", { path ("good.wav"), "--plugin", path ("good.wav") }, { ".vst3", ".lv2" } },
         { "unknown short option", { path ("good.wav"), "-x" }, { "unknown option '-x'" } },
         { "unknown long option", { path ("good.wav"), "--fast" }, { "unknown option '--fast'" } },
+        { "float FLAC", { path ("good.wav"), "--format", "flac", "--bits", "32" }, { "FLAC holds 16- or 24-bit" } },
+        { "float FLAC by its name", { path ("good.wav"), "--out", path ("x.flac"), "--float" }, { "FLAC holds 16- or 24-bit" } },
+        { "a WAV name for FLAC", { path ("good.wav"), "--out", path ("x.wav"), "--format", "flac" }, { "--out names a WAV file", "--format flac" } },
+        { "a name for neither", { path ("good.wav"), "--out", path ("x.aiff") }, { "must end in .wav" } },
+        { "bits it cannot write", { path ("good.wav"), "--bits", "20" }, { "--bits takes 16 or 24 or 32, not '20'" } },
+        { "a format it cannot write", { path ("good.wav"), "--format", "mp3" }, { "--format takes wav or flac" } },
+        { "float and 16 bits at once", { path ("good.wav"), "--float", "--bits", "16" }, { "--float means --bits 32" } },
+        { "a dither it does not know", { path ("good.wav"), "--bits", "16", "--dither", "rpdf" }, { "--dither takes tpdf or none" } },
         // clang-format on
     };
 
