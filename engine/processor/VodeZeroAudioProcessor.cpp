@@ -2,13 +2,47 @@
 #include "editor/VodeZeroAudioProcessorEditor.h"
 #include "engine/processor/ProductName.h"
 
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <system_error>
 
 namespace
 {
+    // A decimal number and nothing else around it, as our own saves write.
+    bool isPlainNumber (const juce::String& text)
+    {
+        const auto utf8 = text.toStdString();
+        double value = 0.0;
+        const auto [end, error] = std::from_chars (utf8.data(), utf8.data() + utf8.size(), value);
+        return error == std::errc() && end == utf8.data() + utf8.size();
+    }
+
+    // A damaged document can name an attribute twice ('value="2 /><PARAM
+    // id=0release" value="1100"', where a quote was lost). The tree read from
+    // it keeps both: the parameter takes the first, but a save writes the
+    // last, and the project reopens with another setting. Only the first of
+    // each name is kept, the one the restore uses.
+    void keepTheFirstOfEachProperty (juce::ValueTree node)
+    {
+        juce::NamedValueSet first;
+        for (int i = 0; i < node.getNumProperties(); ++i)
+            if (const auto name = node.getPropertyName (i); ! first.contains (name))
+                first.set (name, node.getProperty (name));
+
+        if (first.size() != node.getNumProperties())
+        {
+            node.removeAllProperties (nullptr);
+            for (const auto& property : first)
+                node.setProperty (property.name, property.value, nullptr);
+        }
+
+        for (auto child : node)
+            keepTheFirstOfEachProperty (child);
+    }
+
     const juce::Identifier stateType { "VODEZERO" };
     const juce::Identifier meterModeProperty { "meterMode" };
-    const juce::Identifier parameterNodeType { "PARAM" };
     const juce::Identifier idProperty { "id" };
     const juce::Identifier valueProperty { "value" };
 }
@@ -100,7 +134,17 @@ juce::ValueTree VodeZeroAudioProcessor::restorableTree (const juce::XmlElement& 
     // state in another spelling does not carry it on into every later save.
     auto root = juce::ValueTree (valueTreeState.state.getType());
     root.copyPropertiesAndChildrenFrom (tree, nullptr);
+    keepTheFirstOfEachProperty (root);
 
+    // A text that is not just a number ("12 dB", "", a digit, a stray byte
+    // and a digit) is read as the number it starts with, but the tree keeps
+    // the text, and the next save writes it back. Once the writer has dropped
+    // the byte it cannot encode, "0<stray>0" (loaded as 0, a switch off) is
+    // saved as "010", which reopens the project with the switch on. Such a
+    // text is replaced by the number the parameter took, so a save says what
+    // the plug-in holds. Plain numbers keep their text: a well-formed state
+    // saves again byte for byte.
+    //
     // A stored value that is not a finite number ("nan", "inf", "1e400")
     // would reach the host as a NaN or infinite parameter, be shown and be
     // saved again. Such a value restores as the parameter's default: the
@@ -111,20 +155,25 @@ juce::ValueTree VodeZeroAudioProcessor::restorableTree (const juce::XmlElement& 
     // way into the parameter.
     for (auto child : root)
     {
-        if (! child.hasType (parameterNodeType) || ! child.hasProperty (valueProperty))
+        // The framework takes a restored child as a parameter's node by its
+        // id alone, whatever its type, so every such child is looked at.
+        if (! child.hasProperty (valueProperty))
             continue;
 
         auto* parameter = valueTreeState.getParameter (child.getProperty (idProperty).toString());
         if (parameter == nullptr)
             continue;
 
-        const auto stored = child.getProperty (valueProperty).toString().getDoubleValue();
+        const auto text = child.getProperty (valueProperty).toString();
+        const auto stored = text.getDoubleValue();
         constexpr auto floatMax = (double) std::numeric_limits<float>::max();
 
         if (! std::isfinite (stored))
             child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
         else if (std::abs (stored) > floatMax)
             child.setProperty (valueProperty, std::copysign (floatMax, stored), nullptr);
+        else if (! isPlainNumber (text))
+            child.setProperty (valueProperty, stored, nullptr);
     }
 
     return root;

@@ -1,8 +1,9 @@
 // Damaged project files, as a DAW would hand them to the plug-in: thousands of
 // mutations of a real saved component state restored through the VST3 host
 // path. Each must be either refused with nothing changed or accepted with
-// every parameter a finite value in range; the audio stays finite; and the
-// original state restored afterwards gives back the original bytes.
+// every parameter a finite value in range; the audio stays finite; what it
+// then saves restores as the settings it held; and the original state
+// restored afterwards gives back the original bytes.
 //
 // Seeded: ZEVO_FUZZ_SEED and ZEVO_FUZZ_ROUNDS replay or lengthen a run.
 #include "host/HostFixture.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -148,6 +150,25 @@ namespace
         return mutated;
     }
 
+    // The bytes as text, anything unprintable as \xNN, for a failure message.
+    std::string printable (const juce::MemoryBlock& block)
+    {
+        std::string text;
+        for (size_t i = 0; i < block.getSize(); ++i)
+        {
+            const auto byte = (unsigned char) block[i];
+            if (byte >= 0x20 && byte < 0x7f)
+                text += (char) byte;
+            else
+            {
+                char escaped[5];
+                std::snprintf (escaped, sizeof (escaped), "\\x%02x", byte);
+                text += escaped;
+            }
+        }
+        return text;
+    }
+
     // Processes a block of noise; returns the first output sample that is
     // not finite or beyond any bound, as "channel c, sample i = x", or an
     // empty string when there is none.
@@ -202,9 +223,20 @@ TEST (HostStateFuzz, DamagedStatesAreRefusedOrGiveFiniteParametersAndNeverCrash)
         ASSERT_TRUE (hoststate::allParametersFiniteAndInRange (*instance, whyNot)) << whyNot;
         ASSERT_EQ (firstBadOutputSample (*instance, random), juce::String());
 
-        // What the plug-in now reports it holds must itself load again.
+        // What the plug-in now reports it holds must itself load again, as
+        // the settings it held: a project saved now reopens as it was left.
         const auto accepted = hoststate::componentState (*instance);
         ASSERT_GT (accepted.getSize(), 9u);
+        const auto held = hoststate::parameterValues (*instance);
+
+        hoststate::setComponentState (*instance, original);
+        ASSERT_EQ (hoststate::componentState (*instance), original);
+
+        hoststate::setComponentState (*instance, accepted);
+        ASSERT_EQ (hoststate::differingParameter (*instance, held), juce::String())
+            << "restored from\n"
+            << printable (mutated) << "\nand saved as\n"
+            << printable (accepted);
 
         hoststate::setComponentState (*instance, original);
         ASSERT_EQ (hoststate::componentState (*instance), original);

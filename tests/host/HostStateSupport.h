@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <vector>
 
 namespace hoststate
 {
@@ -50,6 +51,26 @@ namespace hoststate
         out.writeInt64 ((juce::int64) privateData.getDataSize());
         out << "JUCEPrivateData";
         return out.getMemoryBlock();
+    }
+
+    inline std::vector<float> parameterValues (juce::AudioPluginInstance& instance)
+    {
+        std::vector<float> values;
+        for (auto* parameter : instance.getParameters())
+            values.push_back (parameter->getValue());
+        return values;
+    }
+
+    // The first parameter whose normalised value is not the one in values
+    // (within a float step of its plain value), as "name: held -> now", or
+    // empty when every one matches.
+    inline juce::String differingParameter (juce::AudioPluginInstance& instance, const std::vector<float>& values)
+    {
+        const auto parameters = instance.getParameters();
+        for (int i = 0; i < parameters.size() && i < (int) values.size(); ++i)
+            if (const auto now = parameters[i]->getValue(); std::abs (now - values[(size_t) i]) > 1e-5f)
+                return parameters[i]->getName (64) + ": " + juce::String (values[(size_t) i]) + " -> " + juce::String (now);
+        return parameters.size() == (int) values.size() ? juce::String() : juce::String ("another number of parameters");
     }
 
     inline bool allParametersFiniteAndInRange (juce::AudioPluginInstance& instance, juce::String& whyNot)

@@ -3,7 +3,7 @@
 // back by lilv and restored through the LV2 state interface
 // (lilv_state_restore). A state the plug-in cannot use changes nothing; one
 // it can use gives finite, bounded audio and a saved state of its own that
-// loads again; the host lives on; and the original restores byte for byte
+// loads again and sounds the same; the host lives on; and the original restores byte for byte
 // afterwards.
 //
 // Seeded: ZEVO_FUZZ_SEED and ZEVO_FUZZ_ROUNDS replay or lengthen a run.
@@ -384,11 +384,18 @@ TEST_F (LilvHost, ThousandsOfDamagedStatesAreRefusedOrLoadAndNeverTakeTheHostDow
 
         ASSERT_EQ (firstBadOutputSample (instance, random), std::string());
 
-        // What the plug-in took, it saves as a state that loads again.
+        // What the plug-in took, it saves as a state that loads again, and
+        // means the same: a project reopened from that save sounds as one
+        // opened from the damaged state did.
         if (changed)
         {
             lv2host::Instance other (world, plugin, rate, block);
             ASSERT_TRUE (other.restoreState (now));
+            lv2host::Instance fromDamaged (world, plugin, rate, block);
+            ASSERT_TRUE (fromDamaged.restoreState (damaged));
+            const auto noise = random();
+            ASSERT_EQ (outputFor (other, noise), outputFor (fromDamaged, noise)) << "the save means other settings:\n"
+                                                                                 << now;
             ASSERT_EQ (firstBadOutputSample (other, random), std::string());
         }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -21,16 +22,22 @@ namespace
         return processor.valueTreeState.getRawParameterValue (id)->load();
     }
 
-    juce::MemoryBlock blockWithXml (const juce::String& xml, juce::uint32 magic = 0x21324356, std::optional<juce::uint32> lengthField = {})
+    // A state block around the document's bytes as they stand, invalid
+    // UTF-8 included, as a damaged file holds them.
+    juce::MemoryBlock blockWithBytes (const std::string& bytes, juce::uint32 magic = 0x21324356,
+                                      std::optional<juce::uint32> lengthField = {})
     {
         juce::MemoryOutputStream out;
         out.writeInt ((int) magic);
-        const auto utf8 = xml.toUTF8();
-        const auto length = (int) std::strlen (utf8);
-        out.writeInt ((int) lengthField.value_or ((juce::uint32) length));
-        out.write (utf8, (size_t) length);
+        out.writeInt ((int) lengthField.value_or ((juce::uint32) bytes.size()));
+        out.write (bytes.data(), bytes.size());
         out.writeByte (0);
         return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock blockWithXml (const juce::String& xml, juce::uint32 magic = 0x21324356, std::optional<juce::uint32> lengthField = {})
+    {
+        return blockWithBytes (xml.toStdString(), magic, lengthField);
     }
 
     juce::String validXml (const juce::String& rootTag)
@@ -87,6 +94,42 @@ TEST (ProcessorState, RoundTripRestoresEveryValueAndTheMeterMode)
     for (auto [id, v] : values)
         EXPECT_NEAR (plainValue (restored, id), v, 1e-4) << id;
     EXPECT_EQ (restored.getMeterMode(), MeterMode::output);
+}
+
+// A state that leaves parameters out, or names one without a value, sets
+// them to their defaults whatever they held before, and the next save says
+// so: an older project reopens the same in any instance.
+TEST (ProcessorState, ParametersAStateLeavesOutTakeTheirDefaultsAndAreSavedSo)
+{
+    const std::pair<const char*, float> held[] = {
+        // clang-format off
+        { "input", 41.5f }, { "output", -6.3f }, { "attack", 123.0f }, { "release", 777.0f },
+        { "ratio", 4.0f },  { "mix", 0.25f },    { "trim", 0.0f },     { "active", 0.0f },
+        // clang-format on
+    };
+
+    VodeZeroAudioProcessor processor;
+    for (auto [id, v] : held)
+        setPlain (processor, id, v);
+
+    const auto partial = blockWithXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                       "<VODEZERO><PARAM id=\"input\" value=\"12.0\"/><PARAM id=\"mix\"/></VODEZERO>");
+    processor.setStateInformation (partial.getData(), (int) partial.getSize());
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    VodeZeroAudioProcessor reopened;
+    setPlain (reopened, "output", 3.0f);
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (auto [id, v] : held)
+    {
+        SCOPED_TRACE (id);
+        const auto* parameter = processor.valueTreeState.getParameter (id);
+        const auto expected = juce::String (id) == "input" ? 12.0f : parameter->convertFrom0to1 (parameter->getDefaultValue());
+        EXPECT_NEAR (plainValue (processor, id), expected, 1e-4);
+        EXPECT_NEAR (plainValue (reopened, id), expected, 1e-4);
+    }
 }
 
 TEST (ProcessorState, UnusableBlocksAreIgnored)
@@ -226,7 +269,10 @@ TEST (ProcessorState, HostileValueTextsRestoreFiniteInRangeValues)
         { "1e39", Case::toMaximum },  { "3.5e38", Case::toMaximum },   { "99999999999999999999999", Case::toMaximum },
         { "-1e39", Case::toMinimum }, { "-3.5e38", Case::toMinimum },
         { "", Case::finite },         { "abc", Case::finite },         { "0x7fc00000", Case::finite },
-        { "1e-45", Case::finite },    { " 12 dB", Case::finite },
+        { "1e-45", Case::finite },    { " 12 dB", Case::finite },      { "0\xb1" "0", Case::finite },
+        { "1\xc2\xb1" "5", Case::finite }, { "0.5.5", Case::finite },     { "1e", Case::finite },
+        { "+3", Case::finite },       { "1,5", Case::finite },         { "--1", Case::finite },
+        { "0\xff", Case::finite },    { "&#0;7", Case::finite },       { "7&#0;", Case::finite },
         // clang-format on
     };
 
@@ -274,7 +320,54 @@ TEST (ProcessorState, HostileValueTextsRestoreFiniteInRangeValues)
             ASSERT_NE (savedXml, nullptr);
             for (auto* param : savedXml->getChildIterator())
                 EXPECT_TRUE (std::isfinite (param->getDoubleAttribute ("value"))) << param->toString();
+
+            // And that save means what the plug-in held: loaded into a fresh
+            // instance it gives the same value (within a float step: the
+            // framework sets a value through its normalised form only when it
+            // differs from the one held), and saves the same bytes.
+            VodeZeroAudioProcessor reloaded;
+            reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+            EXPECT_NEAR (plainValue (reloaded, id), plain, 1e-4) << savedXml->toString();
+            juce::MemoryBlock savedAgain;
+            reloaded.getStateInformation (savedAgain);
+            EXPECT_EQ (savedAgain, saved);
         }
+    }
+}
+
+// Documents damaged as a disk or a careless tool damages them, which the
+// framework's reader still takes: whatever a restore made of one, the next
+// save says, so the project reopens with the settings the plug-in held.
+TEST (ProcessorState, ADamagedDocumentIsSavedAsTheSettingsItGave)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        { "a lost quote, so a node names its value twice",
+          "<PARAM id=\"ratio\" value=\"2 /><PARAM id=0release\" value=\"1100\"/><PARAM id=\"trim\" value=\"0\"/>" },
+        { "a lost quote and stray bytes",
+          "<PARAM id=\"mix\" value=\"0.6\x03/><PARAM \xf5"
+          "d=\"output\" value=\"1.5\"/><PARAM id=\"ratio\" value=\"2\"/>" },
+        { "a node of another type, its value ending in a stray byte", "<PMRAM id=\"input\" value=\"35.\xb4\"/>" },
+        { "a switch whose value holds a stray byte", "<PARAM id=\"trim\" value=\"0\xb1"
+                                                     "0\"/>" },
+    };
+    const char* ids[] = { "input", "output", "attack", "release", "ratio", "mix", "trim", "active" };
+
+    for (const auto& [what, params] : rows)
+    {
+        SCOPED_TRACE (what);
+        VodeZeroAudioProcessor processor;
+        const auto block = blockWithBytes (std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VODEZERO>") + params + "</VODEZERO>");
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        VodeZeroAudioProcessor reopened;
+        reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+
+        for (const auto* id : ids)
+            EXPECT_NEAR (plainValue (reopened, id), plainValue (processor, id), 1e-4)
+                << id << " in\n"
+                << juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8);
     }
 }
 
