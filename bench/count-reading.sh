@@ -14,14 +14,9 @@
 # inputs; counts are repeatable, unlike times on a shared machine.
 set -euo pipefail
 
-binaries=()
-for exe in "${@:-build/tools/zevo-render}"; do
-  [ -x "$exe" ] || { echo "no zevo-render at $exe (build it first)" >&2; exit 2; }
-  binaries+=("$(realpath "$exe")")
-done
-for tool in sox valgrind; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (Debian packages sox and valgrind)" >&2; exit 2; }
-done
+source "$(dirname "$0")/render-common.sh"
+zevo_render_binaries "$@"
+zevo_needs_tools "sox and valgrind" sox valgrind
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/zevo-count-reading.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT

@@ -23,11 +23,8 @@
 # where the scratch folder goes (default TMPDIR or /tmp).
 set -euo pipefail
 
-binaries=()
-for exe in "${@:-build/tools/zevo-render}"; do
-  [ -x "$exe" ] || { echo "no zevo-render at $exe (build it first)" >&2; exit 2; }
-  binaries+=("$(realpath "$exe")")
-done
+source "$(dirname "$0")/render-common.sh"
+zevo_render_binaries "$@"
 runs="${ZEVO_BENCH_RUNS:-3}"
 parts=" ${ZEVO_BENCH_PARTS:-lengths batch} "
 lengths=0 batches=0 wavs=0 outputs=0 long=0
@@ -36,9 +33,7 @@ lengths=0 batches=0 wavs=0 outputs=0 long=0
 [[ $parts == *" wav "* ]] && wavs=1
 [[ $parts == *" outputs "* ]] && outputs=1
 [[ $parts == *" long "* ]] && long=1
-for tool in sox /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (Debian packages sox and time)" >&2; exit 2; }
-done
+zevo_needs_tools "sox and time" sox /usr/bin/time
 
 parent="${ZEVO_BENCH_SCRATCH:-${TMPDIR:-/tmp}}"
 # The 60-minute input (about 0.9 GB as FLAC, 0.95 GB as WAV), its 24-bit

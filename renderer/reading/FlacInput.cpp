@@ -266,17 +266,17 @@ namespace render
             {
                 std::vector<BlockInFile> blocks;
                 unsigned char header[10] {};
-                juce::int64 position = 0;
+                juce::int64 at = 0;
                 if (file->read (0, header, 10) == 10 && std::memcmp (header, "ID3", 3) == 0)
-                    position = 10 + (((header[6] & 0x7f) << 21) | ((header[7] & 0x7f) << 14) | ((header[8] & 0x7f) << 7) | (header[9] & 0x7f))
-                               + ((header[5] & 0x10) != 0 ? 10 : 0);
-                if (file->read (position, header, 4) != 4 || std::memcmp (header, "fLaC", 4) != 0)
+                    at = 10 + (((header[6] & 0x7f) << 21) | ((header[7] & 0x7f) << 14) | ((header[8] & 0x7f) << 7) | (header[9] & 0x7f))
+                         + ((header[5] & 0x10) != 0 ? 10 : 0);
+                if (file->read (at, header, 4) != 4 || std::memcmp (header, "fLaC", 4) != 0)
                     return blocks;
-                for (position += 4; blocks.size() < 1000 && file->read (position, header, 4) == 4;)
+                for (at += 4; blocks.size() < 1000 && file->read (at, header, 4) == 4;)
                 {
                     const auto length = ((juce::int64) header[1] << 16) | ((juce::int64) header[2] << 8) | header[3];
-                    blocks.push_back ({ header[0] & 0x7f, position + 4, length });
-                    position += 4 + length;
+                    blocks.push_back ({ header[0] & 0x7f, at + 4, length });
+                    at += 4 + length;
                     if ((header[0] & 0x80) != 0)
                         break;
                 }

@@ -108,6 +108,14 @@ namespace rendertest
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
     }
 
+    // A file's bytes as they stand on disk.
+    inline juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    }
+
     inline Audio readAudio (const juce::File& file)
     {
         juce::AudioFormatManager formats;

@@ -11,6 +11,14 @@
 
 namespace
 {
+    // Every parameter away from its default.
+    const std::pair<const char*, float> movedValues[] = {
+        // clang-format off
+        { "input", 41.5f }, { "output", -6.3f }, { "attack", 123.0f }, { "release", 777.0f },
+        { "ratio", 4.0f },  { "mix", 0.25f },    { "trim", 0.0f },     { "active", 0.0f },
+        // clang-format on
+    };
+
     void setPlain (VodeZeroAudioProcessor& processor, const char* id, float plain)
     {
         auto* p = processor.valueTreeState.getParameter (id);
@@ -73,15 +81,8 @@ TEST (ProcessorState, BlockLayoutIsMagicLengthXmlAndTrailingZero)
 
 TEST (ProcessorState, RoundTripRestoresEveryValueAndTheMeterMode)
 {
-    const std::pair<const char*, float> values[] = {
-        // clang-format off
-        { "input", 41.5f }, { "output", -6.3f }, { "attack", 123.0f }, { "release", 777.0f },
-        { "ratio", 4.0f },  { "mix", 0.25f },    { "trim", 0.0f },     { "active", 0.0f },
-        // clang-format on
-    };
-
     VodeZeroAudioProcessor source;
-    for (auto [id, v] : values)
+    for (auto [id, v] : movedValues)
         setPlain (source, id, v);
     source.setMeterMode (MeterMode::output);
 
@@ -91,7 +92,7 @@ TEST (ProcessorState, RoundTripRestoresEveryValueAndTheMeterMode)
     VodeZeroAudioProcessor restored;
     restored.setStateInformation (block.getData(), (int) block.getSize());
 
-    for (auto [id, v] : values)
+    for (auto [id, v] : movedValues)
         EXPECT_NEAR (plainValue (restored, id), v, 1e-4) << id;
     EXPECT_EQ (restored.getMeterMode(), MeterMode::output);
 }
@@ -101,15 +102,8 @@ TEST (ProcessorState, RoundTripRestoresEveryValueAndTheMeterMode)
 // so: an older project reopens the same in any instance.
 TEST (ProcessorState, ParametersAStateLeavesOutTakeTheirDefaultsAndAreSavedSo)
 {
-    const std::pair<const char*, float> held[] = {
-        // clang-format off
-        { "input", 41.5f }, { "output", -6.3f }, { "attack", 123.0f }, { "release", 777.0f },
-        { "ratio", 4.0f },  { "mix", 0.25f },    { "trim", 0.0f },     { "active", 0.0f },
-        // clang-format on
-    };
-
     VodeZeroAudioProcessor processor;
-    for (auto [id, v] : held)
+    for (auto [id, v] : movedValues)
         setPlain (processor, id, v);
 
     const auto partial = blockWithXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -122,7 +116,7 @@ TEST (ProcessorState, ParametersAStateLeavesOutTakeTheirDefaultsAndAreSavedSo)
     setPlain (reopened, "output", 3.0f);
     reopened.setStateInformation (saved.getData(), (int) saved.getSize());
 
-    for (auto [id, v] : held)
+    for (auto [id, v] : movedValues)
     {
         SCOPED_TRACE (id);
         const auto* parameter = processor.valueTreeState.getParameter (id);

@@ -14,15 +14,6 @@ namespace
 {
     constexpr double pi = 3.14159265358979;
 
-    float noise (juce::uint32 n)
-    {
-        n = n * 1664525u + 1013904223u;
-        n ^= n >> 16;
-        n *= 0x45d9f3bu;
-        n ^= n >> 16;
-        return (float) (n & 0xffff) / 32768.0f - 1.0f;
-    }
-
     struct LoudnessCase
     {
         const char* name;

@@ -19,13 +19,6 @@ namespace
         return (float) ((0.2 + 0.15 * std::sin (2.0 * 3.14159265 * 0.5 * t)) * std::sin (2.0 * 3.14159265 * (330.0 + 110.0 * channel) * t));
     }
 
-    juce::MemoryBlock bytesOf (const juce::File& file)
-    {
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        return bytes;
-    }
-
     juce::MemoryBlock bytesOf (const std::string& text)
     {
         return juce::MemoryBlock (text.data(), text.size());

@@ -23,13 +23,6 @@ namespace
         return (float) ((0.3 + 0.2 * std::sin (2.0 * 3.14159265 * 0.7 * t)) * std::sin (2.0 * 3.14159265 * (220.0 + 110.0 * channel) * t));
     }
 
-    juce::MemoryBlock bytesOf (const juce::File& file)
-    {
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        return bytes;
-    }
-
     // Where a chunk's ID first appears after the 12-byte file header.
     size_t chunkAt (const juce::MemoryBlock& bytes, const char* id)
     {
