@@ -365,6 +365,27 @@ TEST (ProcessorState, ADamagedDocumentIsSavedAsTheSettingsItGave)
     }
 }
 
+// The framework decodes an attribute named "base64:..." as bytes, trusting
+// the byte count written in front of the digits. A damaged state whose count
+// lies threw std::bad_alloc out of the restore and took the host down, or
+// claimed gigabytes; now the attribute is taken as text, and the parameter
+// it names, having no value, takes its default.
+TEST (ProcessorState, ABase64ValueWhoseCountLiesRestoresTheDefault)
+{
+    for (const char* text : { "-1.", "99999999999999999999.", "2147483647.", "1000000000.AAAA" })
+    {
+        SCOPED_TRACE (text);
+        VodeZeroAudioProcessor processor;
+        setPlain (processor, "input", 41.5f);
+        const auto block = blockWithBytes (std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VODEZERO><PARAM id=\"input\" base64:value=\"")
+                                           + text + "\"/></VODEZERO>");
+        EXPECT_NO_THROW (processor.setStateInformation (block.getData(), (int) block.getSize()));
+
+        const auto* input = processor.valueTreeState.getParameter ("input");
+        EXPECT_NEAR (plainValue (processor, "input"), input->convertFrom0to1 (input->getDefaultValue()), 1e-4);
+    }
+}
+
 TEST (ProcessorState, MeterModeIsSavedOnlyOnceSetAndFollowsTheRestoredState)
 {
     VodeZeroAudioProcessor processor;
