@@ -6,7 +6,7 @@ namespace render
 {
     namespace
     {
-        constexpr size_t timeReferenceAt = 338, versionAt = 346, loudnessAt = 412;
+        constexpr size_t versionAt = 346, loudnessAt = 412;
         constexpr juce::int16 notComputed = 0x7fff;
     }
 
@@ -56,14 +56,5 @@ namespace render
             bext[at + 1] = (char) ((value >> 8) & 0xff);
             at += 2;
         }
-    }
-
-    juce::uint64 bextTimeReference (const juce::MemoryBlock& bext)
-    {
-        if (bext.getSize() < bextFixedBytes)
-            return 0;
-        const auto* bytes = static_cast<const char*> (bext.getData());
-        return (juce::uint64) juce::ByteOrder::littleEndianInt (bytes + timeReferenceAt)
-               | ((juce::uint64) juce::ByteOrder::littleEndianInt (bytes + timeReferenceAt + 4) << 32);
     }
 }

@@ -37,6 +37,4 @@ namespace render
     // chunk keeps them; 0x7fff, "not computed", for a figure that is
     // undefined); leaves an earlier version as it is.
     void setBextLoudness (juce::MemoryBlock& bext, const BextLoudness& loudness);
-
-    juce::uint64 bextTimeReference (const juce::MemoryBlock& bext);
 }

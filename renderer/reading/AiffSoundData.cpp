@@ -1,5 +1,6 @@
 // The AIFF container and AIFF-C: the common chunk, the sound data chunk, and
 // the compression types that are plain samples.
+#include "metadata/RiffChunks.h"
 #include "reading/ChunkReader.h"
 #include "Failure.h"
 #include "reading/SoundData.h"
@@ -37,7 +38,7 @@ namespace render
         std::optional<Storage> storageOf (juce::uint32 compression, int bits)
         {
             using Encoding = SoundData::Encoding;
-            const auto is = [&] (const char* a, const char* b) { return compression == ChunkReader::fourCC (a) || compression == ChunkReader::fourCC (b); };
+            const auto is = [&] (const char* a, const char* b) { return compression == fourCC (a) || compression == fourCC (b); };
             if (is ("NONE", "twos") || is ("sowt", "sowt"))
             {
                 if (bits < 1 || bits > 32)
@@ -60,7 +61,7 @@ namespace render
     {
         const ChunkReader chunks (file, true);
         const auto form = chunks.read32 (8);
-        const auto compressed = form == ChunkReader::fourCC ("AIFC");
+        const auto compressed = form == fourCC ("AIFC");
 
         std::optional<Chunk> common;
         juce::int64 soundStart = -1, soundBytes = 0;
@@ -69,11 +70,11 @@ namespace render
             const auto chunk = chunks.at (position);
             if (! chunk.has_value())
                 break;
-            if (chunk->id == ChunkReader::fourCC ("COMM") && chunk->size >= 18)
+            if (chunk->id == fourCC ("COMM") && chunk->size >= 18)
             {
                 common = chunk;
             }
-            else if (chunk->id == ChunkReader::fourCC ("SSND") && chunk->size >= 8)
+            else if (chunk->id == fourCC ("SSND") && chunk->size >= 8)
             {
                 // An offset and a block size come before the samples.
                 const auto offset = (juce::int64) chunks.read32 (chunk->body);
@@ -94,18 +95,13 @@ namespace render
         file.read (common->body + 8, rate, 10);
         sound.sampleRate = extendedToDouble (rate);
 
-        auto compression = ChunkReader::fourCC ("NONE");
+        auto compression = fourCC ("NONE");
         if (compressed && common->size >= 22)
             compression = chunks.read32 (common->body + 18);
         const auto storage = storageOf (compression, bits);
         if (! storage.has_value())
-        {
-            char type[5] {};
-            for (int i = 0; i < 4; ++i)
-                type[i] = (char) ((compression >> (8 * (3 - i))) & 0xff);
-            throw UserError ("cannot read " + file.name() + ": its samples are stored as '" + juce::String (type) + "' with "
+            throw UserError ("cannot read " + file.name() + ": its samples are stored as '" + fourCCText (compression) + "' with "
                              + juce::String (bits) + " bits; uncompressed and floating-point AIFF, A-law and mu-law are read");
-        }
         if (sound.channels < 1 || ! (sound.sampleRate > 0.0))
             throw UserError ("cannot read " + file.name() + ": its common chunk gives " + juce::String (sound.channels)
                              + " channels at " + juce::String (sound.sampleRate, 0) + " Hz");

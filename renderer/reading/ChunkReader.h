@@ -13,8 +13,7 @@ namespace render
     {
         juce::uint32 id = 0;  // the four characters, big-endian
         juce::uint32 size = 0;
-        juce::int64 start = 0;  // where its ID is
-        juce::int64 body = 0;   // where its contents start
+        juce::int64 body = 0;  // where its contents start
 
         juce::int64 next() const noexcept { return body + size + (size & 1); }
     };
@@ -23,8 +22,6 @@ namespace render
     {
     public:
         ChunkReader (InputFile& source, bool bigEndianSizes) : file (source), bigEndian (bigEndianSizes) {}
-
-        static juce::uint32 fourCC (const char* text) { return juce::ByteOrder::bigEndianInt (text); }
 
         // The chunk whose header is at position, when the file holds its header.
         std::optional<Chunk> at (juce::int64 position) const
@@ -35,7 +32,6 @@ namespace render
             Chunk chunk;
             chunk.id = juce::ByteOrder::bigEndianInt (header);
             chunk.size = bigEndian ? juce::ByteOrder::bigEndianInt (header + 4) : juce::ByteOrder::littleEndianInt (header + 4);
-            chunk.start = position;
             chunk.body = position + 8;
             return chunk;
         }

@@ -27,7 +27,6 @@ namespace render
         InputFile (const InputFile&) = delete;
         InputFile& operator= (const InputFile&) = delete;
 
-        const juce::File& file() const noexcept { return source; }
         juce::String name() const;  // its path, as messages give it
 
         // Its size when it was opened; reads never go past it.

@@ -125,7 +125,7 @@ namespace render
     {
         const ChunkReader chunks (file, false);
         const auto kind = chunks.at (0);
-        const auto rf64 = kind.has_value() && kind->id == ChunkReader::fourCC ("RF64");
+        const auto rf64 = kind.has_value() && kind->id == fourCC ("RF64");
         const auto riffSize = kind.has_value() ? kind->size : 0;
 
         std::optional<Format> format;
@@ -142,15 +142,15 @@ namespace render
             if (! chunk.has_value())
                 break;
             position = chunk->next();
-            if (rf64 && chunk->id == ChunkReader::fourCC ("ds64") && chunk->size >= 24)
+            if (rf64 && chunk->id == fourCC ("ds64") && chunk->size >= 24)
             {
                 ds64 = chunk->body;
             }
-            else if (chunk->id == ChunkReader::fourCC ("fmt ") && ! format.has_value())
+            else if (chunk->id == fourCC ("fmt ") && ! format.has_value())
             {
                 format = readFormat (chunks, *chunk, file);
             }
-            else if (chunk->id == ChunkReader::fourCC ("data") && ! data.has_value())
+            else if (chunk->id == fourCC ("data") && ! data.has_value())
             {
                 data = chunk;
                 // A size never written: past it lies nothing but audio,

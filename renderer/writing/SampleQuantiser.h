@@ -34,8 +34,6 @@ namespace render
         // of the output, as integers of the output's width.
         void quantise (const float* samples, int* destination, int count, int channel, juce::int64 firstFrame) const;
 
-        int bits() const noexcept { return width; }
-
     private:
         double ditherAt (juce::int64 frame, int channel) const noexcept;
 
