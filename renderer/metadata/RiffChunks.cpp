@@ -1,4 +1,5 @@
 #include "metadata/RiffChunks.h"
+#include "metadata/Bext.h"
 
 #include <cstring>
 
@@ -83,7 +84,8 @@ namespace render
     {
         const auto size = chunk.body.getSize();
         if (chunk.name == "bext")
-            return size < 602 ? "it is " + juce::String ((int) size) + " bytes, shorter than the 602 every bext has" : juce::String();
+            return size < bextFixedBytes ? "it is " + juce::String ((int) size) + " bytes, shorter than the " + juce::String ((int) bextFixedBytes) + " every bext has"
+                                         : juce::String();
         if (chunk.name == "cue")
         {
             if (size < 4)

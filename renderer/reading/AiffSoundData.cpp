@@ -114,10 +114,7 @@ namespace render
             throw UserError ("cannot read " + file.name() + ": the audio in it cannot be found");
         sound.offset = juce::jmax ((juce::int64) 0, soundStart);
         const auto available = soundStart < 0 ? 0 : juce::jmax ((juce::int64) 0, juce::jmin (soundBytes, file.size() - soundStart)) / sound.bytesPerFrame();
-        if (available < announced)
-            throw UserError (file.name() + " ends early: its header announces " + secondsOf (announced, sound.sampleRate)
-                             + " of audio, the file holds " + secondsOf (available, sound.sampleRate)
-                             + " (cut short, as by an interrupted copy, or damaged)");
+        checkTheFileHoldsWhatItAnnounces (file, announced, available, sound.sampleRate);
         sound.frames = announced;
         return sound;
     }

@@ -34,17 +34,8 @@ namespace render
                 return Container::wav;
             if (startsWith (header, "FORM") && (startsWith (header + 8, "AIFF") || startsWith (header + 8, "AIFC")))
                 return Container::aiff;
-            if (startsWith (header, "fLaC"))
+            if (flacStreamStart (file).has_value())
                 return Container::flac;
-            // An ID3v2 tag in front, as some taggers write it: its size is in
-            // 7-bit bytes.
-            if (startsWith (header, "ID3"))
-            {
-                const auto size = ((header[6] & 0x7f) << 21) | ((header[7] & 0x7f) << 14) | ((header[8] & 0x7f) << 7) | (header[9] & 0x7f);
-                unsigned char marker[4] {};
-                if (file.read (10 + size + ((header[5] & 0x10) != 0 ? 10 : 0), marker, 4) == 4 && startsWith (marker, "fLaC"))
-                    return Container::flac;
-            }
             return Container::unknown;
         }
 

@@ -265,14 +265,11 @@ namespace render
             std::vector<BlockInFile> blocksInFile() const
             {
                 std::vector<BlockInFile> blocks;
-                unsigned char header[10] {};
-                juce::int64 at = 0;
-                if (file->read (0, header, 10) == 10 && std::memcmp (header, "ID3", 3) == 0)
-                    at = 10 + (((header[6] & 0x7f) << 21) | ((header[7] & 0x7f) << 14) | ((header[8] & 0x7f) << 7) | (header[9] & 0x7f))
-                         + ((header[5] & 0x10) != 0 ? 10 : 0);
-                if (file->read (at, header, 4) != 4 || std::memcmp (header, "fLaC", 4) != 0)
+                const auto start = flacStreamStart (*file);
+                if (! start.has_value())
                     return blocks;
-                for (at += 4; blocks.size() < 1000 && file->read (at, header, 4) == 4;)
+                unsigned char header[4] {};
+                for (auto at = *start + 4; blocks.size() < 1000 && file->read (at, header, 4) == 4;)
                 {
                     const auto length = ((juce::int64) header[1] << 16) | ((juce::int64) header[2] << 8) | header[3];
                     blocks.push_back ({ header[0] & 0x7f, at + 4, length });
@@ -430,6 +427,19 @@ namespace render
             int reservoirStart = 0, reservoirEnd = 0;
             juce::int64 delivered = 0;
         };
+    }
+
+    std::optional<juce::int64> flacStreamStart (InputFile& file)
+    {
+        unsigned char header[10] {};
+        juce::int64 at = 0;
+        if (file.read (0, header, 10) == 10 && std::memcmp (header, "ID3", 3) == 0)
+            at = 10 + (((header[6] & 0x7f) << 21) | ((header[7] & 0x7f) << 14) | ((header[8] & 0x7f) << 7) | (header[9] & 0x7f))
+                 + ((header[5] & 0x10) != 0 ? 10 : 0);
+        unsigned char marker[4] {};
+        if (file.read (at, marker, 4) != 4 || std::memcmp (marker, "fLaC", 4) != 0)
+            return std::nullopt;
+        return at;
     }
 
     std::unique_ptr<AudioInput> openFlacFile (std::unique_ptr<InputFile> file)

@@ -7,6 +7,7 @@
 // with the file is how a cut-off file is told from a whole one, and a header
 // a recorder never finished from an empty file. What is found here is the
 // whole truth about the container: the decoder is handed the samples alone.
+#include "Failure.h"
 #include "metadata/Metadata.h"
 #include "reading/InputFile.h"
 
@@ -39,6 +40,15 @@ namespace render
 
         int bytesPerFrame() const noexcept { return channels * bytesPerSample; }
     };
+
+    // Throws UserError when the file holds fewer frames than its header
+    // announces.
+    inline void checkTheFileHoldsWhatItAnnounces (const InputFile& file, juce::int64 announced, juce::int64 available, double sampleRate)
+    {
+        if (available < announced)
+            throw UserError (file.name() + " ends early: its header announces " + secondsOf (announced, sampleRate) + " of audio, the file holds "
+                             + secondsOf (available, sampleRate) + " (cut short, as by an interrupted copy, or damaged)");
+    }
 
     // Each throws UserError naming the file when it is not of its kind, its
     // header cannot be used, its samples are stored in a way that is not read

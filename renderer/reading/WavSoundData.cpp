@@ -203,10 +203,7 @@ namespace render
         const auto announcedBytes = rf64 && data->size == placeholder && ds64 >= 0 ? (juce::int64) chunks.read64 (ds64 + 8)
                                                                                    : (juce::int64) data->size;
         const auto announced = announcedBytes / sound.bytesPerFrame();
-        if (available < announced)
-            throw UserError (file.name() + " ends early: its header announces " + secondsOf (announced, sound.sampleRate)
-                             + " of audio, the file holds " + secondsOf (available, sound.sampleRate)
-                             + " (cut short, as by an interrupted copy, or damaged)");
+        checkTheFileHoldsWhatItAnnounces (file, announced, available, sound.sampleRate);
         sound.frames = announced;
 
         if (! rf64 && (riffSize == 0 || riffSize == placeholder))
