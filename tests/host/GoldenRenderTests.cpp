@@ -109,10 +109,7 @@ namespace
         }
         for (const auto& [name, text] : c.settings)
         {
-            juce::AudioProcessorParameter* parameter = nullptr;
-            for (auto* p : instance->getParameters())
-                if (p != instance->getBypassParameter() && p->getName (100) == name)
-                    parameter = p;
+            auto* parameter = host::parameterNamed (*instance, name);
             if (parameter == nullptr)
             {
                 ADD_FAILURE() << "no parameter named " << name;

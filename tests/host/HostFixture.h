@@ -40,6 +40,16 @@ namespace host
         return hosting::loadBundle (bundle (format), sampleRate, blockSize, error);
     }
 
+    // A parameter of the hosted plug-in, in either format, by the name it
+    // shows the host; the host's bypass is never it.
+    inline juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        for (auto* p : instance.getParameters())
+            if (p != instance.getBypassParameter() && p->getName (100) == name)
+                return p;
+        return nullptr;
+    }
+
     // A parameter of the hosted VST3, found as a VST3 host knows it: by the
     // identifier the framework makes of its ID.
     inline juce::AudioProcessorParameter* vst3Parameter (juce::AudioPluginInstance& instance,

@@ -55,14 +55,6 @@ namespace
         }
     };
 
-    juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
-    {
-        for (auto* p : instance.getParameters())
-            if (p != instance.getBypassParameter() && p->getName (100) == name)
-                return p;
-        return nullptr;
-    }
-
     // The plug-in's own parameters in the host's order, the bypass left out.
     std::string parameterNames (juce::AudioPluginInstance& instance)
     {
@@ -122,13 +114,13 @@ TEST_P (HostFormat, ShowsTheEightParametersWithTheirChoicesAndAHostBypass)
     auto instance = load();
     ASSERT_NE (instance, nullptr);
     EXPECT_EQ (parameterNames (*instance), GetParam().parameters);
-    EXPECT_EQ (parameterNamed (*instance, "Input")->getCurrentValueAsText(), GetParam().inputText);
+    EXPECT_EQ (host::parameterNamed (*instance, "Input")->getCurrentValueAsText(), GetParam().inputText);
 
     // Choices and switches show the plug-in's own texts.
-    EXPECT_EQ (parameterNamed (*instance, "Ratio")->getCurrentValueAsText(), "4");
-    EXPECT_EQ (parameterNamed (*instance, "Ratio")->getText (1.0f, 100), "ALL");
-    EXPECT_EQ (parameterNamed (*instance, "In")->getCurrentValueAsText(), "On");
-    EXPECT_EQ (parameterNamed (*instance, "Auto Trim")->getText (0.0f, 100), "Off");
+    EXPECT_EQ (host::parameterNamed (*instance, "Ratio")->getCurrentValueAsText(), "4");
+    EXPECT_EQ (host::parameterNamed (*instance, "Ratio")->getText (1.0f, 100), "ALL");
+    EXPECT_EQ (host::parameterNamed (*instance, "In")->getCurrentValueAsText(), "On");
+    EXPECT_EQ (host::parameterNamed (*instance, "Auto Trim")->getText (0.0f, 100), "Off");
 
     // The host's own bypass comes on top, off to start with.
     auto* bypass = instance->getBypassParameter();
@@ -155,7 +147,7 @@ TEST_P (HostFormat, StateSavedByTheHostRestoresIntoASecondInstance)
         // clang-format on
     };
     for (auto [name, normalised] : changes)
-        parameterNamed (*first, name)->setValueNotifyingHost (normalised);
+        host::parameterNamed (*first, name)->setValueNotifyingHost (normalised);
     runOnce (*first);
 
     juce::MemoryBlock saved;
@@ -164,8 +156,8 @@ TEST_P (HostFormat, StateSavedByTheHostRestoresIntoASecondInstance)
     runOnce (*second);  // an LV2 plug-in tells its host the restored values as it runs
 
     for (auto [name, normalised] : changes)
-        EXPECT_NEAR (parameterNamed (*second, name)->getValue(), normalised, 1e-3) << name;
-    EXPECT_EQ (parameterNamed (*second, "Ratio")->getCurrentValueAsText(), "ALL");
+        EXPECT_NEAR (host::parameterNamed (*second, name)->getValue(), normalised, 1e-3) << name;
+    EXPECT_EQ (host::parameterNamed (*second, "Ratio")->getCurrentValueAsText(), "ALL");
 }
 
 TEST_P (HostFormat, ReportsTheSameLatencyAtEveryRate)

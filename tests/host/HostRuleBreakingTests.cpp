@@ -64,9 +64,8 @@ namespace
         auto instance = host::load (rate, announced, format);
         if (instance == nullptr)
             return {};
-        for (auto* parameter : instance->getParameters())
-            if (parameter->getName (100) == "Input")
-                parameter->setValueNotifyingHost (0.8f);  // deep into the limiter
+        if (auto* input = host::parameterNamed (*instance, "Input"))
+            input->setValueNotifyingHost (0.8f);  // deep into the limiter
         instance->prepareToPlay (rate, announced);
         return instance;
     }

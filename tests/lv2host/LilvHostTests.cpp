@@ -328,11 +328,6 @@ TEST_F (LilvHost, ListsTheInstalledFactoryPresetsAndEachSoundsAsItsTableValues)
     }
 }
 
-// A host that leaves audio ports unconnected (null) breaks the LV2 rules, and
-// some do: each missing input is heard as silence and each missing output is
-// written nowhere. The connected outputs, and everything after the host
-// connects all ports again, sound exactly as for a host that connected a
-// silent buffer instead.
 TEST_F (LilvHost, UnconnectedEventPortsLeaveTheAudioAsItIs)
 {
     // A host with no use for the event ports may leave them unconnected: the
@@ -348,6 +343,11 @@ TEST_F (LilvHost, UnconnectedEventPortsLeaveTheAudioAsItIs)
     EXPECT_EQ (largestDifference (renderThrough (breaking, input, block), renderThrough (keeping, input, block)), 0.0f);
 }
 
+// A host that leaves audio ports unconnected (null) breaks the LV2 rules, and
+// some do: each missing input is heard as silence and each missing output is
+// written nowhere. The connected outputs, and everything after the host
+// connects all ports again, sound exactly as for a host that connected a
+// silent buffer instead.
 TEST_F (LilvHost, UnconnectedAudioPortsAreSilentInputsAndUnwrittenOutputs)
 {
     constexpr double rate = 48000.0;

@@ -1,6 +1,7 @@
 // The factory presets through the VST3 host path and zevo-render: each
 // preset file the build wrote loads its table's values into the hosted
 // plug-in, and --preset NAME renders exactly what the same --set values do.
+#include "host/HostFixture.h"
 #include "renderer/RenderTestSupport.h"
 #include "resources/presets/FactoryPresets.h"
 #include "support/TestPaths.h"
@@ -16,15 +17,6 @@ namespace
     juce::File presetFiles()
     {
         return juce::File (testpaths::factoryPresets).getChildFile ("vst3");
-    }
-
-    juce::AudioProcessorParameter* parameterFor (juce::AudioPluginInstance& instance, const ParameterTable::Parameter& wanted)
-    {
-        for (auto* parameter : instance.getParameters())
-            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-                if (hosted->getParameterID() == juce::String (ParameterTable::vst3IdOf (wanted)))
-                    return parameter;
-        return nullptr;
     }
 
     bool loadPreset (juce::AudioPluginInstance& instance, const juce::MemoryBlock& preset)
@@ -79,7 +71,7 @@ TEST (FactoryPresets, EachPresetFileLoadsItsTableValuesThroughTheVst3Host)
 
         for (const auto& wanted : ParameterTable::all)
         {
-            auto* parameter = parameterFor (*instance, wanted);
+            auto* parameter = host::vst3Parameter (*instance, wanted);
             ASSERT_NE (parameter, nullptr) << wanted.id;
             EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String::fromUTF8 (row.valueOf (wanted))) << wanted.id;
         }

@@ -54,6 +54,12 @@ namespace rendertest
         return runProcess (command);
     }
 
+    // The report a run with --json printed, after any other output.
+    inline juce::var jsonOf (const Run& run)
+    {
+        return juce::JSON::parse (run.output.fromFirstOccurrenceOf ("{", true, false));
+    }
+
     // A parameterised case's name as ctest shows it: the case's own.
     template <typename Case>
     std::string caseName (const ::testing::TestParamInfo<Case>& info)

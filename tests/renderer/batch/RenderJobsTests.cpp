@@ -64,7 +64,7 @@ TEST (RenderJobs, AnyNumberOfJobsWritesTheSameBytesAndReportsInInputOrder)
         EXPECT_LT (positionOf (text, "input             " + scratch.file (inputs[i - 1]).getFullPathName()),
                    positionOf (text, "input             " + scratch.file (inputs[i]).getFullPathName()))
             << text;
-    const auto report = juce::JSON::parse (runs[2].output.fromFirstOccurrenceOf ("{", true, false));
+    const auto report = jsonOf (runs[2]);
     const auto* files = report["files"].getArray();
     ASSERT_NE (files, nullptr) << runs[2].output;
     ASSERT_EQ (files->size(), inputs.size());

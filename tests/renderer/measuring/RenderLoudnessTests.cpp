@@ -120,7 +120,7 @@ TEST_P (Loudness, AgreesWithFfmpegsMeterOnInputAndOutput)
     writeAudio (scratch.file ("in.wav"), generate (c.channels, c.rate, c.seconds, c.signal), c.rate);
     const auto run = runRender ({ "in.wav", "--float", "--json", "--out", "out.wav" }, scratch.folder);
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    const auto loudness = juce::JSON::parse (run.output.fromFirstOccurrenceOf ("{", true, false))["files"][0]["loudness"];
+    const auto loudness = jsonOf (run)["files"][0]["loudness"];
     ASSERT_TRUE (loudness.isObject()) << run.output;
 
     for (const auto& [side, file] : { std::pair ("input", "in.wav"), std::pair ("output", "out.wav") })

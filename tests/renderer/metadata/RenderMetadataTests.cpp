@@ -102,11 +102,6 @@ namespace
         return runRender ({ "--version" }).output.fromFirstOccurrenceOf ("zevo-render ", false, false).trim();
     }
 
-    juce::var jsonOf (const Run& run)
-    {
-        return juce::JSON::parse (run.output.fromFirstOccurrenceOf ("{", true, false));
-    }
-
     juce::StringArray metadataOf (const juce::var& report)
     {
         juce::StringArray names;

@@ -355,11 +355,6 @@ namespace
     {
     };
 
-    std::string unfinishedName (const ::testing::TestParamInfo<Unfinished>& info)
-    {
-        return info.param.name;
-    }
-
     void PrintTo (const Unfinished& c, std::ostream* out)
     {
         *out << c.name;
@@ -394,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P (Render, UnfinishedWav, ::testing::Values (
     Unfinished { "SizesAllOnes", 0xffffffffu, 0xffffffffu, 0 },
     Unfinished { "DataSizeZeroOnly", std::nullopt, 0, 0 },
     Unfinished { "SizesAllOnesAndALastFrameCutShort", 0xffffffffu, 0xffffffffu, 5 }),
-    unfinishedName);
+    rendertest::caseName<Unfinished>);
 // clang-format on
 
 TEST (UnfinishedFlac, WithoutItsLengthIsCountedAndRendersAsTheWholeOne)

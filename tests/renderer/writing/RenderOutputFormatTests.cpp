@@ -14,11 +14,6 @@ namespace
     {
         return (float) ((0.25 + 0.2 * std::sin (2.0 * 3.14159265 * 0.7 * t)) * std::sin (2.0 * 3.14159265 * (220.0 + 55.0 * channel) * t));
     }
-
-    juce::var jsonOf (const Run& run)
-    {
-        return juce::JSON::parse (run.output.fromFirstOccurrenceOf ("{", true, false));
-    }
 }
 
 TEST (RenderOutputFormats, FlacHoldsTheSamplesOfTheWavOfTheSameBitsAndPassesFlacTest)
