@@ -26,6 +26,15 @@ namespace
         return juce::String::fromUTF8 (parameter.unit);
     }
 
+    // Value text "<number> <unit>" with the given decimals; any text that
+    // starts with a number parses back.
+    juce::AudioParameterFloatAttributes unitAttributes (const juce::String& unit, int decimals)
+    {
+        return juce::AudioParameterFloatAttributes()
+            .withStringFromValueFunction ([unit, decimals] (float value, int) { return juce::String (value, decimals) + " " + unit; })
+            .withValueFromStringFunction ([] (const juce::String& text) { return leadingNumber (text); });
+    }
+
     juce::AudioParameterFloatAttributes wholeNumberAttributes (const juce::String& unit)
     {
         const auto suffix = " " + unit;
@@ -85,13 +94,6 @@ const juce::StringArray& getRatioChoices()
 {
     static const juce::StringArray choices (ParameterTable::ratio.choices, ParameterTable::ratio.numChoices);
     return choices;
-}
-
-juce::AudioParameterFloatAttributes unitAttributes (const juce::String& unit, int decimals)
-{
-    return juce::AudioParameterFloatAttributes()
-        .withStringFromValueFunction ([unit, decimals] (float value, int) { return juce::String (value, decimals) + " " + unit; })
-        .withValueFromStringFunction ([] (const juce::String& text) { return leadingNumber (text); });
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()

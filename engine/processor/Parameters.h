@@ -10,9 +10,5 @@
 // The ratio texts, shared by the "ratio" parameter and the editor's buttons.
 const juce::StringArray& getRatioChoices();
 
-// Value text "<number> <unit>" with the given decimals; any text that starts
-// with a number parses back.
-juce::AudioParameterFloatAttributes unitAttributes (const juce::String& unit, int decimals);
-
 // One framework parameter for every row of the table, in its order.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
