@@ -33,7 +33,7 @@ namespace render
         const auto program = runningProgram();
         const juce::File candidates[] = {
             program.getParentDirectory().getChildFile (builtBundleFromProgram),
-            // Where the VST3 specification puts plug-ins on Linux: the
+            // Where Steinberg's VST3 SDK has plug-ins live on Linux: the
             // user's own, then the machine's.
             juce::File ("~/.vst3/ZEVO DORO UMBRA.vst3"),
             juce::File ("/usr/local/lib/vst3/ZEVO DORO UMBRA.vst3"),
